@@ -1,0 +1,52 @@
+#include "uAssert.h"
+
+#include <QDebug>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+CaughtExceptionRecorder recorder = nullptr;
+}
+
+std::string ModuleName(const char* file)
+{
+    std::string path(file);
+    const auto slash = path.find_last_of("/\\");
+    if (slash != std::string::npos)
+        path.erase(0, slash + 1);
+    const auto dot = path.find_last_of('.');
+    if (dot != std::string::npos)
+        path.erase(dot);
+    return path;
+}
+
+std::string Format(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int size = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    if (size > 0)
+        std::vsnprintf(text.data(), text.size() + 1, format, args);
+    va_end(args);
+    return text;
+}
+
+EAssertionFailed::EAssertionFailed(const std::string& text, const char* file, int line)
+    : std::runtime_error(Format("%s (%s, line %d)", text.c_str(), ModuleName(file).c_str(), line))
+{
+}
+
+void LogCaughtException(const std::exception& e, const std::string& context)
+{
+    if (recorder)
+        recorder(e, context);
+    else
+        qWarning("caught exception (%s): %s", context.c_str(), e.what());
+}
+
+void SetCaughtExceptionRecorder(CaughtExceptionRecorder r) { recorder = r; }

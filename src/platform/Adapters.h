@@ -1,0 +1,55 @@
+#pragma once
+// The network adapters of the machine, as the protocol layers need them to choose the local
+// address of their sockets.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct AdapterInfo {
+    std::string Name;
+    std::string Description;
+    int Type = 6;                 // 6 ethernet, 24 loopback, 71 wireless
+    std::string IpAddress = "0.0.0.0"; // first IPv4 address, dotted
+    std::string IpMask = "0.0.0.0";
+    std::string Gateway = "0.0.0.0";
+    std::array<std::uint8_t, 6> Mac{};
+};
+
+constexpr int AdapterTypeLoopback = 24;
+
+class IAdapterSource {
+public:
+    virtual ~IAdapterSource() = default;
+    // Fills the list in the system's order; false when the system could not be asked.
+    virtual bool fetch(std::vector<AdapterInfo>& adapters) = 0;
+};
+
+// The machine's adapters, loopback interfaces left out (the panel never talks through them).
+class SystemAdapterSource : public IAdapterSource {
+public:
+    bool fetch(std::vector<AdapterInfo>& adapters) override;
+};
+
+// A fixed list for tests.
+class FixedAdapterSource : public IAdapterSource {
+public:
+    explicit FixedAdapterSource(std::vector<AdapterInfo> adapters, bool fails = false)
+        : FAdapters(std::move(adapters)), FFails(fails) {}
+    bool fetch(std::vector<AdapterInfo>& adapters) override
+    {
+        if (FFails)
+            return false;
+        adapters = FAdapters;
+        return true;
+    }
+
+private:
+    std::vector<AdapterInfo> FAdapters;
+    bool FFails;
+};
+
+} // namespace platform

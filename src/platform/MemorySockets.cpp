@@ -1,0 +1,174 @@
+#include "MemorySockets.h"
+
+#include <deque>
+
+namespace platform {
+
+class MemoryClientSocket;
+
+struct MemoryPipe {
+    IScheduler* scheduler = nullptr;
+    MemoryClientSocket* client = nullptr;
+    std::deque<std::uint8_t> toClient;
+    std::vector<std::uint8_t> toPeer;
+    std::function<void()> peerData;
+    bool open = false;
+};
+
+class MemoryClientSocket : public IClientSocket {
+public:
+    explicit MemoryClientSocket(MemoryNetwork& network) : FNetwork(network) {}
+    ~MemoryClientSocket() override
+    {
+        *FAlive = false;
+        detach();
+    }
+
+    SocketState state() const override { return FState; }
+
+    void connectTo(const std::string& host, std::uint16_t port, const std::string&) override
+    {
+        detach();
+        changeState(SocketState::Connecting);
+        FNetwork.FAttempts.push_back(host + ":" + std::to_string(port));
+        const std::uint64_t attempt = ++FAttempt;
+        FNetwork.FScheduler.post([this, attempt, host, port, alive = FAlive] {
+            if (*alive && attempt == FAttempt && FState == SocketState::Connecting)
+                complete(host, port);
+        });
+    }
+
+    void close() override { abort(); }
+
+    void abort() override
+    {
+        ++FAttempt;
+        detach();
+        changeState(SocketState::Closed);
+    }
+
+    bool send(const std::uint8_t* bytes, std::size_t count) override
+    {
+        if (FState != SocketState::Connected || !FPipe)
+            return false;
+        FPipe->toPeer.insert(FPipe->toPeer.end(), bytes, bytes + count);
+        FNetwork.FScheduler.post([pipe = FPipe] {
+            if (pipe->open && pipe->peerData)
+                pipe->peerData();
+        });
+        return true;
+    }
+
+    std::size_t receive(std::uint8_t* destination, std::size_t max) override
+    {
+        if (!FPipe)
+            return 0;
+        std::size_t n = 0;
+        while (n < max && !FPipe->toClient.empty()) {
+            destination[n++] = FPipe->toClient.front();
+            FPipe->toClient.pop_front();
+        }
+        return n;
+    }
+
+    std::size_t bytesAvailable() const override { return FPipe ? FPipe->toClient.size() : 0; }
+
+    // Called by the pipe's peer, through the scheduler.
+    void deliver() { raiseDataAvailable(); }
+    void peerClosed()
+    {
+        detach();
+        changeState(SocketState::Closed);
+    }
+
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+
+private:
+    MemoryNetwork& FNetwork;
+    SocketState FState = SocketState::Closed;
+    std::shared_ptr<MemoryPipe> FPipe;
+    std::uint64_t FAttempt = 0;
+
+    void complete(const std::string& host, std::uint16_t port)
+    {
+        const auto listener = FNetwork.FListeners.find({host, port});
+        if (listener == FNetwork.FListeners.end()) {
+            changeState(SocketState::Closed);
+            if (auto handler = OnSessionConnected)
+                handler(1);
+            return;
+        }
+        FPipe = std::make_shared<MemoryPipe>();
+        FPipe->scheduler = &FNetwork.FScheduler;
+        FPipe->client = this;
+        FPipe->open = true;
+        changeState(SocketState::Connected);
+        auto accept = listener->second;
+        accept(std::make_shared<MemoryPeer>(FPipe));
+        if (auto handler = OnSessionConnected)
+            handler(0);
+    }
+
+    void detach()
+    {
+        if (FPipe) {
+            FPipe->open = false;
+            FPipe->client = nullptr;
+            FPipe.reset();
+        }
+    }
+
+    void changeState(SocketState next)
+    {
+        if (next == FState)
+            return;
+        const SocketState old = FState;
+        FState = next;
+        if (auto handler = OnChangeState)
+            handler(old, next);
+    }
+};
+
+void MemoryPeer::send(const std::vector<std::uint8_t>& bytes)
+{
+    if (!FPipe->open)
+        return;
+    FPipe->toClient.insert(FPipe->toClient.end(), bytes.begin(), bytes.end());
+    FPipe->scheduler->post([pipe = FPipe] {
+        if (pipe->open && pipe->client)
+            pipe->client->deliver();
+    });
+}
+
+std::vector<std::uint8_t> MemoryPeer::takeReceived()
+{
+    std::vector<std::uint8_t> bytes;
+    bytes.swap(FPipe->toPeer);
+    return bytes;
+}
+
+void MemoryPeer::close()
+{
+    if (!FPipe->open)
+        return;
+    FPipe->open = false;
+    FPipe->scheduler->post([pipe = FPipe] {
+        if (pipe->client)
+            pipe->client->peerClosed();
+    });
+}
+
+bool MemoryPeer::connected() const { return FPipe->open; }
+
+void MemoryPeer::setOnData(std::function<void()> handler) { FPipe->peerData = std::move(handler); }
+
+std::unique_ptr<IClientSocket> MemoryNetwork::createClientSocket() { return std::make_unique<MemoryClientSocket>(*this); }
+
+void MemoryNetwork::listen(const std::string& host, std::uint16_t port, AcceptHandler onAccept)
+{
+    FListeners[{host, port}] = std::move(onAccept);
+}
+
+void MemoryNetwork::unlisten(const std::string& host, std::uint16_t port) { FListeners.erase({host, port}); }
+
+} // namespace platform

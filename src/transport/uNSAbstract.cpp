@@ -1,0 +1,134 @@
+#include "uNSAbstract.h"
+
+#include "uAssert.h"
+
+#include "Platform.h"
+
+#include <algorithm>
+#include <array>
+
+TConnection::TConnection() : FSocket(platform::Sockets().createClientSocket()) {}
+
+TConnection::~TConnection()
+{
+    Close();
+    OnDisconnected = nullptr;
+}
+
+bool TConnection::Send(std::uint16_t protocol, const TBuffer& payload)
+{
+    if (!IsConnected())
+        return false;
+    const TBuffer frame = BuildFrame(protocol, payload);
+    return FSocket->send(frame.data(), frame.size());
+}
+
+void TConnection::HandleMessage(std::uint16_t, const TBuffer& payload)
+{
+    NS_FAULT("Buffer %s could not be processed", BufferToHex(payload.data(), payload.size(), " ").c_str());
+}
+
+std::size_t TConnection::ParseFrame(const TBuffer& bytes, std::size_t offset)
+{
+    if (offset + FrameHeaderSize > bytes.size())
+        return 0;
+    const std::uint8_t* frame = bytes.data() + offset;
+    const std::uint16_t protocol = BytesToWord(frame[0], frame[1]);
+    const std::size_t length = BytesToWord(frame[2], frame[3]);
+    if (bytes.size() < offset + length + FrameHeaderSize)
+        return 0;
+    HandleMessage(protocol, ExtractPayload(protocol, frame, bytes.size() - offset));
+    return length + FrameHeaderSize;
+}
+
+void TConnection::Connect(const std::string& host, std::uint16_t port)
+{
+    if (IsConnected())
+        return;
+    // Whatever the previous connection left behind is not part of the new stream.
+    DetachSocketEvents();
+    FSocket->abort();
+    FRing.Clear();
+    FClosing = false;
+    FPeerAddress = host;
+    platform::AdapterInfo adapter;
+    const std::string local = FindAdapter(adapter, "169.254.", true) ? adapter.IpAddress : std::string();
+    FSocket->OnSessionConnected = [this](int error) { SocketSessionConnected(error); };
+    FSocket->OnChangeState = [this](platform::SocketState o, platform::SocketState n) { SocketChangeState(o, n); };
+    FSocket->OnDataAvailable = [this] { SocketDataAvailable(); };
+    FSocket->connectTo(host, port, local);
+}
+
+void TConnection::Close()
+{
+    FClosing = true;
+    DetachSocketEvents();
+    FSocket->close();
+}
+
+bool TConnection::IsConnected() const { return FSocket && FSocket->state() == platform::SocketState::Connected; }
+
+void TConnection::RaiseDisconnected(bool closedByUs)
+{
+    if (auto handler = OnDisconnected)
+        handler(this, closedByUs);
+}
+
+void TConnection::SocketSessionConnected(int)
+{
+    // Raised for failed attempts too; receivers check IsConnected where it matters.
+    if (auto handler = OnConnected)
+        handler(this);
+}
+
+void TConnection::SocketChangeState(platform::SocketState oldState, platform::SocketState)
+{
+    if (oldState == platform::SocketState::Connected)
+        RaiseDisconnected(FClosing);
+}
+
+void TConnection::SocketDataAvailable()
+{
+    // Never take more than the ring can hold: the rest waits in the socket for the next round.
+    std::array<std::uint8_t, ReceiveAreaSize - 1> area;
+    const std::size_t room = std::min(area.size(), FRing.Free());
+    const std::size_t received = FSocket->receive(area.data(), room);
+    if (received == 0)
+        return;
+    ReassembleStream(FRing, area.data(), received, FCounters,
+                     [this](std::uint16_t protocol, const TBuffer& payload) { HandleMessage(protocol, payload); });
+}
+
+void TConnection::DetachSocketEvents()
+{
+    FSocket->OnSessionConnected = nullptr;
+    FSocket->OnChangeState = nullptr;
+    FSocket->OnDataAvailable = nullptr;
+}
+
+bool FindAdapter(platform::AdapterInfo& description, const std::string& match, bool fallback)
+{
+    std::vector<platform::AdapterInfo> adapters;
+    if (!platform::Adapters().fetch(adapters))
+        return false;
+    auto found = std::find_if(adapters.begin(), adapters.end(), [&](const platform::AdapterInfo& a) {
+        return !match.empty() && a.IpAddress.find(match) != std::string::npos;
+    });
+    if (found == adapters.end() && fallback)
+        found = std::find_if(adapters.begin(), adapters.end(),
+                             [](const platform::AdapterInfo& a) { return a.IpAddress != "0.0.0.0"; });
+    if (found != adapters.end()) {
+        description = *found;
+        return true;
+    }
+    if (!fallback)
+        return false;
+    // No adapter has an address: describe the loopback adapter, based on the first one if any.
+    platform::AdapterInfo loopback = adapters.empty() ? platform::AdapterInfo{} : adapters.front();
+    loopback.Type = platform::AdapterTypeLoopback;
+    loopback.IpAddress = "127.0.0.1";
+    loopback.IpMask = "255.255.255.255";
+    loopback.Gateway = "0.0.0.0";
+    description = loopback;
+    return true;
+}

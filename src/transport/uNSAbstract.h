@@ -1,0 +1,61 @@
+#pragma once
+// The base of every client link to a device: one TCP socket, a ring that reassembles the
+// received frames, and a virtual handler that each protocol layer extends.
+
+#include "uCircleBuffer.h"
+#include "uHelperFuncs.h"
+
+#include "Adapters.h"
+#include "ClientSocket.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class TConnection {
+public:
+    TConnection();
+    virtual ~TConnection();
+    TConnection(const TConnection&) = delete;
+    TConnection& operator=(const TConnection&) = delete;
+
+    // Sends the payload as one frame; false when not connected or the socket refused it.
+    virtual bool Send(std::uint16_t protocol, const TBuffer& payload);
+    // Each layer handles its own protocol and passes the others on; unhandled ones are a fault.
+    virtual void HandleMessage(std::uint16_t protocol, const TBuffer& payload);
+    // Handles the one complete frame at offset; returns the bytes consumed, 0 when incomplete.
+    virtual std::size_t ParseFrame(const TBuffer& bytes, std::size_t offset);
+    // Starts an asynchronous connect unless already connected; OnConnected reports completion.
+    virtual void Connect(const std::string& host, std::uint16_t port);
+
+    // Closes the link without raising any event.
+    void Close();
+    bool IsConnected() const;
+    const std::string& PeerAddress() const { return FPeerAddress; }
+    std::uint16_t Protocol() const { return FProtocol; }
+    const TStreamCounters& Counters() const { return FCounters; }
+
+    std::function<void(TConnection* sender)> OnConnected;
+    std::function<void(TConnection* sender, bool closedByUs)> OnDisconnected;
+
+protected:
+    bool FClosing = false;
+    std::unique_ptr<platform::IClientSocket> FSocket;
+    TCircleBuffer FRing{StreamRingSize};
+    TStreamCounters FCounters;
+    std::uint16_t FProtocol = 0;
+
+    void RaiseDisconnected(bool closedByUs);
+
+private:
+    std::string FPeerAddress;
+
+    void SocketSessionConnected(int error);
+    void SocketChangeState(platform::SocketState oldState, platform::SocketState newState);
+    void SocketDataAvailable();
+    void DetachSocketEvents();
+};
+
+// Finds the adapter whose first address contains match; with fallback, else the first adapter
+// that has an address, else a loopback description. False when nothing qualifies.
+bool FindAdapter(platform::AdapterInfo& description, const std::string& match, bool fallback);

@@ -1,0 +1,138 @@
+#include "SimDevice.h"
+
+#include "uNSConnect.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+// The protocols a device serves besides the connect protocol: control and file.
+const std::uint16_t servedProtocols[] = {ProtocolControl, ProtocolFile};
+// Highest level a simulated device grants in its connect replies.
+const std::uint8_t maxLevel = 3;
+} // namespace
+
+SimDevice::SimDevice(int system, std::uint8_t type, const QString& host, const SimFaults& faults)
+    : FSystem(system), FType(type), FHost(host), FFaults(faults)
+{
+}
+
+SimDevice::~SimDevice() = default;
+
+bool SimDevice::Listen()
+{
+    auto listen = [this](std::unique_ptr<QTcpServer>& server) {
+        server = std::make_unique<QTcpServer>();
+        QObject::connect(server.get(), &QTcpServer::newConnection, this, [this, s = server.get()] { Accept(s); });
+        return server->listen(QHostAddress(FHost), 0);
+    };
+    if (!listen(FConnectServer))
+        return false;
+    for (std::uint16_t protocol : servedProtocols) {
+        if (!listen(FProtocolServers[protocol]))
+            return false;
+    }
+    return true;
+}
+
+std::uint16_t SimDevice::ConnectPort() const { return FConnectServer->serverPort(); }
+
+std::uint16_t SimDevice::ProtocolPort(std::uint16_t protocol) const
+{
+    const auto server = FProtocolServers.find(protocol);
+    return server == FProtocolServers.end() ? 0 : server->second->serverPort();
+}
+
+bool SimDevice::Serves(std::uint16_t protocol) const
+{
+    return FProtocolServers.count(protocol) &&
+           std::find(FFaults.refused.begin(), FFaults.refused.end(), protocol) == FFaults.refused.end();
+}
+
+void SimDevice::Accept(QTcpServer* server)
+{
+    while (QTcpSocket* socket = server->nextPendingConnection()) {
+        FClients[socket] = std::make_unique<Client>();
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Receive(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            FClients.erase(socket);
+            socket->deleteLater();
+        });
+        if (FFaults.dropAfterSeconds > 0)
+            QTimer::singleShot(FFaults.dropAfterSeconds * 1000, socket, [socket] { socket->abort(); });
+    }
+}
+
+void SimDevice::Receive(QTcpSocket* socket)
+{
+    const auto client = FClients.find(socket);
+    if (client == FClients.end())
+        return;
+    Client& c = *client->second;
+    try {
+        while (socket->bytesAvailable() > 0 && socket->state() == QAbstractSocket::ConnectedState) {
+            std::uint8_t chunk[4096];
+            const auto room = std::min<qint64>(sizeof chunk, static_cast<qint64>(c.ring.Free()));
+            const auto n = socket->read(reinterpret_cast<char*>(chunk), room);
+            if (n <= 0)
+                break;
+            ReassembleStream(c.ring, chunk, static_cast<std::size_t>(n), c.counters,
+                             [&](std::uint16_t protocol, const TBuffer& payload) { HandleFrame(socket, protocol, payload); });
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "camsim: system %d type %u: closing a client: %s\n", FSystem, FType, e.what());
+        socket->abort();
+    }
+}
+
+void SimDevice::HandleFrame(QTcpSocket* socket, std::uint16_t protocol, const TBuffer& payload)
+{
+    if (protocol == ProtocolConnect && !payload.empty())
+        HandleConnectMessage(socket, payload);
+}
+
+void SimDevice::HandleConnectMessage(QTcpSocket* socket, const TBuffer& payload)
+{
+    switch (payload[0]) {
+    case ConnectPortRequest: {
+        if (payload.size() < 3)
+            return;
+        const std::uint16_t protocol = BytesToWord(payload[1], payload[2]);
+        TBuffer reply{ConnectPortReply, 0};
+        if (Serves(protocol)) {
+            reply[1] = 1;
+            AppendBytes(reply, WordToBytes(ProtocolPort(protocol)));
+        }
+        Reply(socket, ProtocolConnect, reply);
+        break;
+    }
+    case ConnectRequest: {
+        // [3] [protocol:2] [text length] [text] [device type] [requested level]
+        const std::size_t textLength = payload.size() > 3 ? payload[3] : 0;
+        const std::size_t levelAt = 4 + textLength + 1;
+        const std::uint8_t requested = levelAt < payload.size() ? payload[levelAt] : 0;
+        Reply(socket, ProtocolConnect, {ConnectReply, std::min(requested, maxLevel)});
+        break;
+    }
+    case ConnectKeepAliveRequest:
+        if (!FFaults.silentKeepAlive)
+            Reply(socket, ProtocolConnect, {ConnectKeepAliveAnswer});
+        break;
+    case ConnectDisconnect:
+        socket->disconnectFromHost();
+        break;
+    default:
+        break;
+    }
+}
+
+void SimDevice::Reply(QTcpSocket* socket, std::uint16_t protocol, const TBuffer& payload)
+{
+    const TBuffer frame = BuildFrame(protocol, payload);
+    socket->write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
+}

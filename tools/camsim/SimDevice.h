@@ -1,0 +1,53 @@
+#pragma once
+// One simulated device of a camera system: a connect server that tells the ports of the
+// protocols it serves, and a server for each of those protocols.
+
+#include "uCircleBuffer.h"
+
+#include <QObject>
+
+#include <map>
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+
+// Fault switches that make a device misbehave on purpose.
+struct SimFaults {
+    bool silentKeepAlive = false;     // never answer a keep-alive request
+    std::vector<std::uint16_t> refused; // protocols whose port requests get served = 0
+    int dropAfterSeconds = 0;         // close every connection this long after it was made (0: never)
+};
+
+class SimDevice : public QObject {
+public:
+    SimDevice(int system, std::uint8_t type, const QString& host, const SimFaults& faults);
+    ~SimDevice() override;
+
+    bool Listen();
+    std::uint16_t ConnectPort() const;
+    std::uint16_t ProtocolPort(std::uint16_t protocol) const;
+    int System() const { return FSystem; }
+    std::uint8_t Type() const { return FType; }
+
+private:
+    struct Client {
+        TCircleBuffer ring{StreamRingSize};
+        TStreamCounters counters;
+    };
+
+    int FSystem;
+    std::uint8_t FType;
+    QString FHost;
+    SimFaults FFaults;
+    std::unique_ptr<QTcpServer> FConnectServer;
+    std::map<std::uint16_t, std::unique_ptr<QTcpServer>> FProtocolServers;
+    std::map<QTcpSocket*, std::unique_ptr<Client>> FClients;
+
+    void Accept(QTcpServer* server);
+    void Receive(QTcpSocket* socket);
+    void HandleFrame(QTcpSocket* socket, std::uint16_t protocol, const TBuffer& payload);
+    void HandleConnectMessage(QTcpSocket* socket, const TBuffer& payload);
+    void Reply(QTcpSocket* socket, std::uint16_t protocol, const TBuffer& payload);
+    bool Serves(std::uint16_t protocol) const;
+};
