@@ -1,0 +1,77 @@
+#include "Camsim.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QThread>
+
+bool Camsim::Start(const QStringList& arguments, std::string& error)
+{
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("camsim");
+    FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    FProcess.start(program, arguments);
+    if (!FProcess.waitForStarted(5000)) {
+        error = "cannot start " + program.toStdString();
+        return false;
+    }
+    static const QRegularExpression line(
+        QStringLiteral("^device system=(\\d+) type=(\\w+) host=(\\S+) connect=(\\d+)"));
+    for (;;) {
+        if (!FProcess.canReadLine() && !FProcess.waitForReadyRead(5000)) {
+            error = "camsim printed no 'ready'";
+            return false;
+        }
+        while (FProcess.canReadLine()) {
+            const QString text = QString::fromUtf8(FProcess.readLine()).trimmed();
+            if (text == QLatin1String("ready"))
+                return true;
+            const auto match = line.match(text);
+            if (!match.hasMatch())
+                continue;
+            CamsimDevice device{match.captured(1).toInt(), match.captured(2).toStdString(), match.captured(3).toStdString(),
+                                static_cast<std::uint16_t>(match.captured(4).toUInt())};
+            FDevices[{device.system, device.type}] = device;
+        }
+    }
+}
+
+Camsim::~Camsim()
+{
+    FProcess.kill();
+    FProcess.waitForFinished(5000);
+}
+
+const CamsimDevice& Camsim::Device(int system, const std::string& type) const { return FDevices.at({system, type}); }
+
+bool PumpUntil(platform::VirtualScheduler& clock, const std::function<bool()>& condition, std::int64_t virtualBudgetMs)
+{
+    // Loopback answers arrive within milliseconds; this long without any is taken as quiet.
+    constexpr int quietMs = 30;
+    const std::int64_t end = clock.nowMs() + virtualBudgetMs;
+    QElapsedTimer realTime;
+    realTime.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    while (realTime.elapsed() < 20000) {
+        clock.runPending();
+        if (condition())
+            return true;
+        QCoreApplication::sendPostedEvents();
+        if (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) {
+            quiet.restart();
+            continue;
+        }
+        if (quiet.elapsed() < quietMs) {
+            QThread::msleep(1); // waiting for the simulator's answer, not for a protocol timer
+            continue;
+        }
+        const std::int64_t due = clock.nextDue();
+        if (due < 0 || due > end)
+            return condition();
+        clock.advance(due - clock.nowMs());
+        quiet.restart();
+    }
+    return condition();
+}
