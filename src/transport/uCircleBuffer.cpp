@@ -3,7 +3,6 @@
 #include "uAssert.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 TCircleBuffer::TCircleBuffer(std::size_t capacity) : FStore(capacity, 0), FFree(capacity) {}
@@ -11,6 +10,8 @@ TCircleBuffer::TCircleBuffer(std::size_t capacity) : FStore(capacity, 0), FFree(
 std::size_t TCircleBuffer::Write(const std::uint8_t* bytes, std::size_t count)
 {
     const std::size_t k = std::min(count, FFree);
+    if (k == 0)
+        return 0;
     const std::size_t first = std::min(k, FStore.size() - FWritePos);
     std::memcpy(FStore.data() + FWritePos, bytes, first);
     std::memcpy(FStore.data(), bytes + first, k - first);
@@ -23,6 +24,8 @@ std::size_t TCircleBuffer::Write(const std::uint8_t* bytes, std::size_t count)
 std::size_t TCircleBuffer::Read(std::uint8_t* destination, std::size_t count)
 {
     const std::size_t k = std::min(count, FFill);
+    if (k == 0)
+        return 0;
     const std::size_t first = std::min(k, FStore.size() - FReadPos);
     std::memcpy(destination, FStore.data() + FReadPos, first);
     std::memcpy(destination + first, FStore.data(), k - first);
@@ -90,7 +93,6 @@ std::size_t ReassembleStream(TCircleBuffer& ring, const std::uint8_t* bytes, std
 {
     counters.FMaxChunk = std::max(counters.FMaxChunk, static_cast<std::int32_t>(count));
     const std::size_t stored = ring.Write(bytes, count);
-    std::array<std::uint8_t, ReceiveAreaSize> area;
     for (;;) {
         if (const std::int32_t pending = ring.PendingFrameLength(); pending > static_cast<std::int32_t>(ReceiveAreaSize))
             NS_FAULT("Frame of %d bytes exceeds the receive area of %zu bytes", pending, ReceiveAreaSize);
@@ -102,9 +104,11 @@ std::size_t ReassembleStream(TCircleBuffer& ring, const std::uint8_t* bytes, std
             break;
         }
         counters.FMaxFrame = std::max(counters.FMaxFrame, length);
+        // The oversize check above keeps every frame read here within the receive area.
+        TBuffer payload(static_cast<std::size_t>(length));
         std::uint16_t protocol = 0;
-        if (ring.ReadFrame(length, area.data(), protocol) && protocol == peeked)
-            handler(protocol, TBuffer(area.begin(), area.begin() + length));
+        if (ring.ReadFrame(length, payload.data(), protocol) && protocol == peeked)
+            handler(protocol, payload);
         else
             ++counters.FMismatch;
     }
