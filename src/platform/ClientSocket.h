@@ -2,6 +2,8 @@
 // The asynchronous TCP client socket that every protocol link owns. Events arrive on the main
 // thread through the event loop, never from inside the call that caused them.
 
+#include "DatagramSocket.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -46,6 +48,7 @@ class ISocketFactory {
 public:
     virtual ~ISocketFactory() = default;
     virtual std::unique_ptr<IClientSocket> createClientSocket() = 0;
+    virtual std::unique_ptr<IDatagramSocket> createDatagramSocket() = 0;
 };
 
 } // namespace platform

@@ -129,6 +129,41 @@ private:
     }
 };
 
+class MemoryDatagramSocket : public IDatagramSocket {
+public:
+    explicit MemoryDatagramSocket(MemoryNetwork& network) : FNetwork(network) {}
+
+    bool open(const std::string& localAddress) override
+    {
+        std::lock_guard lock(FNetwork.FSentLock);
+        FLocalAddress = localAddress.empty() ? "0.0.0.0" : localAddress;
+        return true;
+    }
+    void close() override
+    {
+        std::lock_guard lock(FNetwork.FSentLock);
+        FLocalAddress.clear();
+    }
+    bool isOpen() const override { return !localAddress().empty(); }
+    std::string localAddress() const override
+    {
+        std::lock_guard lock(FNetwork.FSentLock);
+        return FLocalAddress;
+    }
+    bool sendTo(const std::uint8_t* bytes, std::size_t count, const std::string& host, std::uint16_t port) override
+    {
+        std::lock_guard lock(FNetwork.FSentLock);
+        if (FLocalAddress.empty())
+            return false;
+        FNetwork.FSent.push_back({FLocalAddress, host + ":" + std::to_string(port), {bytes, bytes + count}});
+        return true;
+    }
+
+private:
+    MemoryNetwork& FNetwork;
+    std::string FLocalAddress; // empty while closed
+};
+
 void MemoryPeer::send(const std::vector<std::uint8_t>& bytes)
 {
     if (!FPipe->open)
@@ -163,6 +198,14 @@ bool MemoryPeer::connected() const { return FPipe->open; }
 void MemoryPeer::setOnData(std::function<void()> handler) { FPipe->peerData = std::move(handler); }
 
 std::unique_ptr<IClientSocket> MemoryNetwork::createClientSocket() { return std::make_unique<MemoryClientSocket>(*this); }
+
+std::unique_ptr<IDatagramSocket> MemoryNetwork::createDatagramSocket() { return std::make_unique<MemoryDatagramSocket>(*this); }
+
+std::vector<MemoryNetwork::SentDatagram> MemoryNetwork::sentDatagrams() const
+{
+    std::lock_guard lock(FSentLock);
+    return FSent;
+}
 
 void MemoryNetwork::listen(const std::string& host, std::uint16_t port, AcceptHandler onAccept)
 {

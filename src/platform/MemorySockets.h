@@ -7,6 +7,7 @@
 #include "Scheduler.h"
 
 #include <map>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,15 @@ public:
     explicit MemoryNetwork(IScheduler& scheduler) : FScheduler(scheduler) {}
 
     std::unique_ptr<IClientSocket> createClientSocket() override;
+    // A datagram socket that never receives; what it sends is recorded here.
+    std::unique_ptr<IDatagramSocket> createDatagramSocket() override;
+
+    struct SentDatagram {
+        std::string from;
+        std::string to; // host:port
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<SentDatagram> sentDatagrams() const;
 
     void listen(const std::string& host, std::uint16_t port, AcceptHandler onAccept);
     void unlisten(const std::string& host, std::uint16_t port);
@@ -48,9 +58,13 @@ public:
 
 private:
     friend class MemoryClientSocket;
+    friend class MemoryDatagramSocket;
     IScheduler& FScheduler;
     std::map<std::pair<std::string, std::uint16_t>, AcceptHandler> FListeners;
     std::vector<std::string> FAttempts;
+    // Datagrams may be sent from any thread.
+    mutable std::mutex FSentLock;
+    std::vector<SentDatagram> FSent;
 };
 
 } // namespace platform

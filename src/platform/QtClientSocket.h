@@ -6,6 +6,8 @@ namespace platform {
 class QtSocketFactory : public ISocketFactory {
 public:
     std::unique_ptr<IClientSocket> createClientSocket() override;
+    // Defined in DatagramSocket.cpp, beside the socket it makes.
+    std::unique_ptr<IDatagramSocket> createDatagramSocket() override;
 };
 
 } // namespace platform

@@ -52,13 +52,22 @@ VirtualScheduler::~VirtualScheduler()
 
 std::unique_ptr<ITimer> VirtualScheduler::createTimer(int intervalMs) { return std::make_unique<Timer>(*this, intervalMs); }
 
-void VirtualScheduler::post(std::function<void()> call) { FPosted.push_back(std::move(call)); }
+void VirtualScheduler::post(std::function<void()> call)
+{
+    std::lock_guard lock(FPostedLock);
+    FPosted.push_back(std::move(call));
+}
 
 void VirtualScheduler::runPending()
 {
-    while (!FPosted.empty()) {
+    for (;;) {
         std::vector<std::function<void()>> batch;
-        batch.swap(FPosted);
+        {
+            std::lock_guard lock(FPostedLock);
+            batch.swap(FPosted);
+        }
+        if (batch.empty())
+            return;
         for (auto& call : batch)
             call();
     }

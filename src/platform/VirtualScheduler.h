@@ -2,12 +2,14 @@
 #include "Scheduler.h"
 
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace platform {
 
 // A clock that only moves when a test advances it. Timers fire in due order, posted calls run
-// before time moves on; nothing sleeps.
+// before time moves on; nothing sleeps. Other threads may post; everything else belongs to the
+// thread that drives the clock.
 class VirtualScheduler : public IScheduler {
 public:
     VirtualScheduler();
@@ -30,6 +32,7 @@ private:
 
     std::int64_t FNow = 0;
     std::uint64_t FNextSeq = 0;
+    std::mutex FPostedLock;
     std::vector<std::function<void()>> FPosted;
     // Enabled timers by (due time, arming order), so equal due times fire in the order armed.
     std::map<std::pair<std::int64_t, std::uint64_t>, Timer*> FDue;

@@ -16,3 +16,4 @@ function(tavrin_fuzz_replay name source corpus_dir)
 endfunction()
 
 tavrin_fuzz_replay(fuzz_stream FuzzStream.cpp stream LIBS transport)
+tavrin_fuzz_replay(fuzz_name FuzzNameAnswer.cpp name LIBS model)

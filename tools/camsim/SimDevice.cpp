@@ -1,5 +1,7 @@
 #include "SimDevice.h"
 
+#include "SimWire.h"
+
 #include "uNSConnect.h"
 
 #include <QHostAddress>
@@ -17,24 +19,31 @@ const std::uint16_t servedProtocols[] = {ProtocolControl, ProtocolFile};
 const std::uint8_t maxLevel = 3;
 } // namespace
 
-SimDevice::SimDevice(int system, std::uint8_t type, const QString& host, const SimFaults& faults)
-    : FSystem(system), FType(type), FHost(host), FFaults(faults)
+SimDevice::SimDevice(int system, std::uint8_t type, const QString& host, const SimFaults& faults,
+                     std::vector<SimFunction> functions)
+    : FSystem(system), FType(type), FHost(host), FFaults(faults), FControl(std::move(functions), faults.control)
 {
 }
 
-SimDevice::~SimDevice() = default;
+SimDevice::~SimDevice()
+{
+    // The servers own the client sockets, whose handlers use the clients and the control: close them first.
+    FProtocolServers.clear();
+    FConnectServer.reset();
+}
 
 bool SimDevice::Listen()
 {
-    auto listen = [this](std::unique_ptr<QTcpServer>& server) {
+    auto listen = [this](std::unique_ptr<QTcpServer>& server, std::uint16_t protocol) {
         server = std::make_unique<QTcpServer>();
-        QObject::connect(server.get(), &QTcpServer::newConnection, this, [this, s = server.get()] { Accept(s); });
+        QObject::connect(server.get(), &QTcpServer::newConnection, this,
+                         [this, s = server.get(), protocol] { Accept(s, protocol); });
         return server->listen(QHostAddress(FHost), 0);
     };
-    if (!listen(FConnectServer))
+    if (!listen(FConnectServer, ProtocolConnect))
         return false;
     for (std::uint16_t protocol : servedProtocols) {
-        if (!listen(FProtocolServers[protocol]))
+        if (!listen(FProtocolServers[protocol], protocol))
             return false;
     }
     return true;
@@ -54,15 +63,15 @@ bool SimDevice::Serves(std::uint16_t protocol) const
            std::find(FFaults.refused.begin(), FFaults.refused.end(), protocol) == FFaults.refused.end();
 }
 
-void SimDevice::Accept(QTcpServer* server)
+void SimDevice::Accept(QTcpServer* server, std::uint16_t protocol)
 {
     while (QTcpSocket* socket = server->nextPendingConnection()) {
-        FClients[socket] = std::make_unique<Client>();
+        auto& client = FClients[socket] = std::make_unique<Client>();
+        client->protocol = protocol;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Receive(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            FClients.erase(socket);
-            socket->deleteLater();
-        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { Forget(socket); });
+        // A client may go while its frames are being handled: its ring goes only with the socket.
+        connect(socket, &QObject::destroyed, this, [this, socket] { FClients.erase(socket); });
         if (FFaults.dropAfterSeconds > 0)
             QTimer::singleShot(FFaults.dropAfterSeconds * 1000, socket, [socket] { socket->abort(); });
     }
@@ -82,7 +91,7 @@ void SimDevice::Receive(QTcpSocket* socket)
             if (n <= 0)
                 break;
             ReassembleStream(c.ring, chunk, static_cast<std::size_t>(n), c.counters,
-                             [&](std::uint16_t protocol, const TBuffer& payload) { HandleFrame(socket, protocol, payload); });
+                             [&](std::uint16_t protocol, const TBuffer& payload) { HandleFrame(socket, c, protocol, payload); });
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "camsim: system %d type %u: closing a client: %s\n", FSystem, FType, e.what());
@@ -90,10 +99,20 @@ void SimDevice::Receive(QTcpSocket* socket)
     }
 }
 
-void SimDevice::HandleFrame(QTcpSocket* socket, std::uint16_t protocol, const TBuffer& payload)
+void SimDevice::Forget(QTcpSocket* socket)
 {
-    if (protocol == ProtocolConnect && !payload.empty())
+    FControl.Forget(socket);
+    socket->deleteLater();
+}
+
+void SimDevice::HandleFrame(QTcpSocket* socket, const Client& client, std::uint16_t protocol, const TBuffer& payload)
+{
+    if (payload.empty())
+        return;
+    if (protocol == ProtocolConnect)
         HandleConnectMessage(socket, payload);
+    else if (protocol == ProtocolControl && client.protocol == ProtocolControl)
+        FControl.HandleMessage(socket, payload);
 }
 
 void SimDevice::HandleConnectMessage(QTcpSocket* socket, const TBuffer& payload)
@@ -108,7 +127,7 @@ void SimDevice::HandleConnectMessage(QTcpSocket* socket, const TBuffer& payload)
             reply[1] = 1;
             AppendBytes(reply, WordToBytes(ProtocolPort(protocol)));
         }
-        Reply(socket, ProtocolConnect, reply);
+        SendFrame(socket, ProtocolConnect, reply);
         break;
     }
     case ConnectRequest: {
@@ -116,12 +135,12 @@ void SimDevice::HandleConnectMessage(QTcpSocket* socket, const TBuffer& payload)
         const std::size_t textLength = payload.size() > 3 ? payload[3] : 0;
         const std::size_t levelAt = 4 + textLength + 1;
         const std::uint8_t requested = levelAt < payload.size() ? payload[levelAt] : 0;
-        Reply(socket, ProtocolConnect, {ConnectReply, std::min(requested, maxLevel)});
+        SendFrame(socket, ProtocolConnect, {ConnectReply, std::min(requested, maxLevel)});
         break;
     }
     case ConnectKeepAliveRequest:
         if (!FFaults.silentKeepAlive)
-            Reply(socket, ProtocolConnect, {ConnectKeepAliveAnswer});
+            SendFrame(socket, ProtocolConnect, {ConnectKeepAliveAnswer});
         break;
     case ConnectDisconnect:
         socket->disconnectFromHost();
@@ -129,10 +148,4 @@ void SimDevice::HandleConnectMessage(QTcpSocket* socket, const TBuffer& payload)
     default:
         break;
     }
-}
-
-void SimDevice::Reply(QTcpSocket* socket, std::uint16_t protocol, const TBuffer& payload)
-{
-    const TBuffer frame = BuildFrame(protocol, payload);
-    socket->write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
 }

@@ -1,6 +1,9 @@
 #pragma once
 // One simulated device of a camera system: a connect server that tells the ports of the
-// protocols it serves, and a server for each of those protocols.
+// protocols it serves, and a server for each of those protocols. Control messages go to the
+// device's SimControl.
+
+#include "SimControl.h"
 
 #include "uCircleBuffer.h"
 
@@ -17,11 +20,13 @@ struct SimFaults {
     bool silentKeepAlive = false;     // never answer a keep-alive request
     std::vector<std::uint16_t> refused; // protocols whose port requests get served = 0
     int dropAfterSeconds = 0;         // close every connection this long after it was made (0: never)
+    SimControlFaults control;
 };
 
 class SimDevice : public QObject {
 public:
-    SimDevice(int system, std::uint8_t type, const QString& host, const SimFaults& faults);
+    SimDevice(int system, std::uint8_t type, const QString& host, const SimFaults& faults,
+              std::vector<SimFunction> functions);
     ~SimDevice() override;
 
     bool Listen();
@@ -29,9 +34,11 @@ public:
     std::uint16_t ProtocolPort(std::uint16_t protocol) const;
     int System() const { return FSystem; }
     std::uint8_t Type() const { return FType; }
+    SimControl& Control() { return FControl; }
 
 private:
     struct Client {
+        std::uint16_t protocol = 0; // served by the server that accepted it
         TCircleBuffer ring{StreamRingSize};
         TStreamCounters counters;
     };
@@ -43,11 +50,12 @@ private:
     std::unique_ptr<QTcpServer> FConnectServer;
     std::map<std::uint16_t, std::unique_ptr<QTcpServer>> FProtocolServers;
     std::map<QTcpSocket*, std::unique_ptr<Client>> FClients;
+    SimControl FControl;
 
-    void Accept(QTcpServer* server);
+    void Accept(QTcpServer* server, std::uint16_t protocol);
     void Receive(QTcpSocket* socket);
-    void HandleFrame(QTcpSocket* socket, std::uint16_t protocol, const TBuffer& payload);
+    void HandleFrame(QTcpSocket* socket, const Client& client, std::uint16_t protocol, const TBuffer& payload);
     void HandleConnectMessage(QTcpSocket* socket, const TBuffer& payload);
-    void Reply(QTcpSocket* socket, std::uint16_t protocol, const TBuffer& payload);
+    void Forget(QTcpSocket* socket);
     bool Serves(std::uint16_t protocol) const;
 };

@@ -11,13 +11,15 @@ bool Camsim::Start(const QStringList& arguments, std::string& error)
 {
     const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("camsim");
     FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    FProcess.start(program, arguments);
+    // A free name port of its own, so that simulators of tests running side by side never clash.
+    FProcess.start(program, QStringList{"--name-port", "0"} + arguments);
     if (!FProcess.waitForStarted(5000)) {
         error = "cannot start " + program.toStdString();
         return false;
     }
     static const QRegularExpression line(
         QStringLiteral("^device system=(\\d+) type=(\\w+) host=(\\S+) connect=(\\d+)"));
+    static const QRegularExpression nameLine(QStringLiteral("^name host=(\\S+) port=(\\d+)"));
     for (;;) {
         if (!FProcess.canReadLine() && !FProcess.waitForReadyRead(5000)) {
             error = "camsim printed no 'ready'";
@@ -27,6 +29,11 @@ bool Camsim::Start(const QStringList& arguments, std::string& error)
             const QString text = QString::fromUtf8(FProcess.readLine()).trimmed();
             if (text == QLatin1String("ready"))
                 return true;
+            if (const auto name = nameLine.match(text); name.hasMatch()) {
+                FNameHost = name.captured(1).toStdString();
+                FNamePort = static_cast<std::uint16_t>(name.captured(2).toUInt());
+                continue;
+            }
             const auto match = line.match(text);
             if (!match.hasMatch())
                 continue;

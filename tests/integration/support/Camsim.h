@@ -25,8 +25,13 @@ public:
     ~Camsim();
 
     const CamsimDevice& Device(int system, const std::string& type) const;
+    // Where the simulator answers name requests.
+    const std::string& NameHost() const { return FNameHost; }
+    std::uint16_t NamePort() const { return FNamePort; }
 
 private:
+    std::string FNameHost;
+    std::uint16_t FNamePort = 0;
     QProcess FProcess;
     std::map<std::pair<int, std::string>, CamsimDevice> FDevices;
 };

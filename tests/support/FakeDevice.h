@@ -27,17 +27,17 @@ public:
     static constexpr std::uint16_t ConnectPort = 1680;
     static constexpr std::uint16_t ProtocolPort = 4002;
 
-    explicit FakeDevice(platform::MemoryNetwork& network) : FNetwork(network)
+    explicit FakeDevice(platform::MemoryNetwork& network, std::string address = Host) : Address(std::move(address))
     {
-        network.listen(Host, ConnectPort, [this](std::shared_ptr<platform::MemoryPeer> peer) { Accept(ConnectPort, peer); });
-        network.listen(Host, ProtocolPort, [this](std::shared_ptr<platform::MemoryPeer> peer) { Accept(ProtocolPort, peer); });
+        network.listen(Address, ConnectPort, [this](std::shared_ptr<platform::MemoryPeer> peer) { Accept(ConnectPort, peer); });
+        network.listen(Address, ProtocolPort, [this](std::shared_ptr<platform::MemoryPeer> peer) { Accept(ProtocolPort, peer); });
     }
 
     TConnectionPortUpdateManager* PortUpdateManager() override { return &Manager; }
     std::uint8_t DeviceType() const override { return 2; }
 
     // Announces the device's address, as a name answer would.
-    void Announce() { Manager.NotifyPortUpdate(this, 2, Host, "1", ConnectPort); }
+    void Announce() { Manager.NotifyPortUpdate(this, 2, Address, "1", ConnectPort); }
 
     std::vector<TBuffer> PayloadsOfType(std::uint8_t type) const
     {
@@ -69,8 +69,11 @@ public:
         return n;
     }
 
+    const std::string Address;
     TConnectionPortUpdateManager Manager{this};
     bool Serves = true;
+    // Answers a list request of the control protocol with an empty, complete list.
+    bool CompletesLists = false;
     bool AnswersKeepAlive = true;
     std::vector<ReceivedMessage> Received;
 
@@ -80,7 +83,6 @@ private:
         std::shared_ptr<platform::MemoryPeer> peer;
         TBuffer pending;
     };
-    platform::MemoryNetwork& FNetwork;
     std::vector<Connection> FConnections;
 
     void Accept(std::uint16_t port, std::shared_ptr<platform::MemoryPeer> peer)
@@ -111,6 +113,8 @@ private:
 
     void Answer(Connection& c, std::uint16_t protocol, const TBuffer& payload)
     {
+        if (CompletesLists && protocol == ProtocolControl && payload == TBuffer{0})
+            c.peer->send(BuildFrame(ProtocolControl, {1}));
         if (protocol != ProtocolConnect || payload.empty())
             return;
         switch (payload[0]) {

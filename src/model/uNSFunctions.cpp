@@ -1,0 +1,500 @@
+#include "uNSFunctions.h"
+
+#include "uAssert.h"
+#include "uMenuTable.h"
+#include "uNSControl.h"
+
+#include "Platform.h"
+
+#include <algorithm>
+#include <cmath>
+
+TModelHooks& ModelHooks()
+{
+    static TModelHooks hooks;
+    return hooks;
+}
+
+// ------------------------------------------------------------------------ acknowledged alarms
+
+TAcknowledgedAlarms& AcknowledgedAlarms()
+{
+    static TAcknowledgedAlarms alarms;
+    return alarms;
+}
+
+void TAcknowledgedAlarms::Add(std::int32_t key)
+{
+    if (!Contains(key))
+        FKeys.push_back(key);
+}
+
+void TAcknowledgedAlarms::Remove(std::int32_t key)
+{
+    const auto found = std::find(FKeys.begin(), FKeys.end(), key);
+    if (found == FKeys.end())
+        return;
+    *found = FKeys.back();
+    FKeys.pop_back();
+}
+
+bool TAcknowledgedAlarms::Contains(std::int32_t key) const { return std::find(FKeys.begin(), FKeys.end(), key) != FKeys.end(); }
+
+// ------------------------------------------------------------------------------ acceleration
+
+SlopgatControl::SlopgatControl() = default;
+
+SlopgatControl::~SlopgatControl() = default;
+
+std::int32_t SlopgatControl::Accelerate(std::uint8_t step)
+{
+    const bool negative = (step & 0x80) != 0;
+    const std::int32_t magnitude = negative ? 256 - step : step;
+    std::int32_t sum;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (negative != FNegative) {
+            FSlots.fill(0);
+            FSlot = 0;
+            FSum = 0;
+        }
+        FNegative = negative;
+        const std::int32_t signedStep = negative ? -magnitude : magnitude;
+        FSum += signedStep;
+        FSlots[static_cast<std::size_t>(FSlot)] += signedStep;
+        sum = FSum;
+    }
+    const std::int32_t gain = (sum > -FThreshold / 2 && sum < FThreshold / 2) ? 4 : (sum > -FThreshold && sum < FThreshold) ? 8 : 16;
+    if (sum == 0) {
+        FDecayTimer.reset();
+    } else if (!FDecayTimer) {
+        FDecayTimer = platform::Scheduler().createTimer(50);
+        FDecayTimer->OnTimer = [this] { Decay(); };
+        FDecayTimer->setEnabled(true);
+    }
+    return negative ? -magnitude * gain : magnitude * gain;
+}
+
+void SlopgatControl::Decay()
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FSlot = (FSlot + 1) % 10;
+    FSum -= FSlots[static_cast<std::size_t>(FSlot)];
+    FSlots[static_cast<std::size_t>(FSlot)] = 0;
+}
+
+// ---------------------------------------------------------------------------------- functions
+
+TNSFunctionBase::TNSFunctionBase(std::uint16_t id, std::int32_t system) : FId(id), FSystem(system)
+{
+    SetRange(0, 99);
+    SetDescriptor(32); // hidden, kind 0, until the device describes the function
+    SetValue(0);
+    FInfoRequested = FInfoComplete = false;
+    FForceNotify = true;
+    OnChange = nullptr;
+    OnMonitor = nullptr;
+}
+
+TNSFunctionBase::~TNSFunctionBase()
+{
+    OnValue = nullptr;
+    OnAlarm = nullptr;
+}
+
+std::int32_t TNSFunctionBase::Steps() const
+{
+    switch (FResolution) {
+    case SizeByte:
+        return 256;
+    case Size12Bit:
+        return 4096;
+    default:
+        return 65536;
+    }
+}
+
+void TNSFunctionBase::SetRange(std::int32_t min, std::int32_t max)
+{
+    FMin = min;
+    FMax = max;
+    FSpan = max - min + 1;
+}
+
+std::int32_t TNSFunctionBase::ToDisplay(std::int32_t raw) const
+{
+    if (FResolution == SizeCodedDecimal)
+        return raw;
+    return static_cast<std::int32_t>(FMin + (static_cast<std::int64_t>(raw) * FSpan) / Steps());
+}
+
+std::int32_t TNSFunctionBase::ToRaw(std::int32_t display) const
+{
+    if (FResolution == SizeCodedDecimal)
+        return display;
+    if (FSpan == 0)
+        return 0;
+    return static_cast<std::int32_t>(std::ceil((static_cast<double>(display) - FMin) * Steps() / FSpan));
+}
+
+void TNSFunctionBase::SetValue(std::int32_t raw)
+{
+    FValue = raw;
+    if (ToDisplay(FValue) < FMin)
+        FValue = ToRaw(FMin);
+    if (ToDisplay(FValue) > FMax)
+        FValue = ToRaw(FMax);
+    if (FKind == KindAnalog) {
+        if (FResolution == SizeByte)
+            FData = {static_cast<std::uint8_t>(FValue & 0xFF)};
+        else if (FResolution != SizeCodedDecimal)
+            FData = WordToBytes(static_cast<std::uint16_t>(FValue & 0xFFFF));
+    }
+    NotifyValue();
+}
+
+template <typename Call>
+void TNSFunctionBase::TellWidgets(Call call)
+{
+    // By index: a widget may remove itself (or others) while it is told.
+    for (std::size_t i = 0; i < FWidgets.size(); ++i) {
+        if (!FWidgets[i])
+            NS_FAULT("Nil pointer %d", static_cast<int>(i));
+        call(FWidgets[i]);
+    }
+}
+
+void TNSFunctionBase::RaiseChange()
+{
+    if (auto handler = OnChange)
+        handler(this);
+}
+
+void TNSFunctionBase::NotifyValue()
+{
+    if (auto handler = OnValue)
+        handler(this);
+    TellWidgets([this](TNSWidgetBase* w) { w->ValueChanged(FValue); });
+    if (FId == CallFunctionId && ModelHooks().SetCall)
+        ModelHooks().SetCall(FSystem, FValue != 0);
+    RaiseChange();
+    if (IsDiagnoseFunction() || FId == MonitoredFunctionId) {
+        if (auto handler = OnMonitor)
+            handler(this);
+    }
+}
+
+void TNSFunctionBase::SendValue(std::int32_t value)
+{
+    FDescriptor = BuildDescriptor();
+    std::int32_t v = value;
+    if (FRelative == 1) {
+        v = value < 128 ? value : value - 256;
+        if (FResolution == Size12Bit || FResolution == SizeWord) {
+            if (!FAccel)
+                FAccel = std::make_unique<SlopgatControl>();
+            v = FAccel->Accelerate(static_cast<std::uint8_t>(value));
+        }
+    }
+    if (v < 0)
+        v += Steps();
+    if (FResolution != SizeCodedDecimal) {
+        const TBuffer bytes = FResolution == SizeByte ? TBuffer{static_cast<std::uint8_t>(v & 0xFF)}
+                                                      : WordToBytes(static_cast<std::uint16_t>(v & 0xFFFF));
+        const auto links = FLinks; // a failing link may clear the list while it is written to
+        for (TNSControl* link : links)
+            link->SendWrite(FId, FDescriptor, bytes);
+    }
+    if (FId == CallFunctionId)
+        FValue = value;
+}
+
+std::uint16_t TNSFunctionBase::BuildDescriptor() const
+{
+    return static_cast<std::uint16_t>(FKind | FAvailability << 4 | FRelative << 6 | FResolution << 7 | FAccess << 9);
+}
+
+void TNSFunctionBase::UpdateDescriptorBits(int shift, int width, std::uint8_t value)
+{
+    const std::uint16_t mask = static_cast<std::uint16_t>(((1 << width) - 1) << shift);
+    FDescriptor = static_cast<std::uint16_t>((FDescriptor & ~mask) | ((value << shift) & mask));
+}
+
+void TNSFunctionBase::SetDescriptor(std::uint16_t word)
+{
+    if (word == FDescriptor)
+        return;
+    FDescriptor = word;
+    SetKind(word & 0x0F);
+    SetAvailability((word >> 4) & 0x03);
+    SetRelative((word >> 6) & 0x01);
+    SetResolution((word >> 7) & 0x03);
+    SetAccess((word >> 9) & 0x03);
+    SetAlarm((word >> 11) & 0x01);
+}
+
+void TNSFunctionBase::SetKind(std::uint8_t kind)
+{
+    if (kind == FKind)
+        return;
+    FKind = kind;
+    UpdateDescriptorBits(0, 4, kind);
+    if (kind == KindUnit) {
+        const auto links = FLinks;
+        for (TNSControl* link : links)
+            link->RequestUnitInfo(FId);
+    }
+}
+
+void TNSFunctionBase::SetAvailability(std::uint8_t availability)
+{
+    if (availability == FAvailability)
+        return;
+    FAvailability = availability;
+    UpdateDescriptorBits(4, 2, availability);
+    TellWidgets([availability](TNSWidgetBase* w) { w->AvailabilityChanged(availability); });
+    RaiseChange();
+}
+
+void TNSFunctionBase::SetRelative(std::uint8_t relative)
+{
+    if (relative == FRelative)
+        return;
+    FRelative = relative;
+    UpdateDescriptorBits(6, 1, relative);
+}
+
+void TNSFunctionBase::SetResolution(std::uint8_t sizeCode)
+{
+    if (sizeCode == FResolution)
+        return;
+    FResolution = sizeCode;
+    UpdateDescriptorBits(7, 2, sizeCode);
+}
+
+void TNSFunctionBase::SetAccess(std::uint8_t access)
+{
+    if (access == FAccess)
+        return;
+    FAccess = access;
+    UpdateDescriptorBits(9, 2, access);
+    TellWidgets([access](TNSWidgetBase* w) { w->ReadWriteChanged(access); });
+    RaiseChange();
+}
+
+void TNSFunctionBase::SetAlarm(std::uint8_t alarm)
+{
+    if (alarm == FAlarm && !FForceNotify)
+        return;
+    FAlarm = alarm;
+    UpdateDescriptorBits(11, 1, alarm);
+    if (auto handler = OnAlarm)
+        handler(this);
+    if (IsDiagnoseFunction() && ModelHooks().BroadcastStateChange)
+        ModelHooks().BroadcastStateChange(alarm ? 1 : 2);
+    TellWidgets([alarm](TNSWidgetBase* w) { w->AlarmChanged(alarm); });
+    RaiseChange();
+    FForceNotify = false;
+    if (alarm == 0)
+        AcknowledgedAlarms().Remove(AlarmKey(FSystem, FId));
+}
+
+void TNSFunctionBase::AddItems(const std::vector<std::int32_t>& values, const std::vector<std::string>& labels)
+{
+    FValues.insert(FValues.end(), values.begin(), values.end());
+    FTexts.insert(FTexts.end(), labels.begin(), labels.end());
+}
+
+std::int32_t TNSFunctionBase::ItemIndex() const
+{
+    if (FKind != KindMode && FKind != KindSwitch)
+        return -1;
+    const auto found = std::find(FValues.begin(), FValues.end(), FValue);
+    return found == FValues.end() ? -1 : static_cast<std::int32_t>(found - FValues.begin());
+}
+
+namespace {
+
+// A measured value: two's complement of the width, or the coded decimal number.
+double MeasuredNumber(std::uint16_t w, std::uint8_t sizeCode)
+{
+    switch (sizeCode) {
+    case SizeByte:
+        return (w & 0x80) ? -(128 - (w & 0x7F)) : (w & 0x7F);
+    case Size12Bit:
+        return (w & 0x800) ? -(2048 - (w & 0x7FF)) : (w & 0x7FF);
+    case SizeWord:
+        return (w & 0x8000) ? -(32768 - (w & 0x7FFF)) : (w & 0x7FFF);
+    default: {
+        const int mantissa = (w >> 4) & 0x7FF;
+        const int code = w & 0x0F;
+        const int exponent = code >= 8 ? code - 16 : code;
+        const double number = mantissa * std::pow(10.0, exponent);
+        return (w & 0x8000) ? -number : number;
+    }
+    }
+}
+
+} // namespace
+
+std::string TNSFunctionBase::FormatValue(std::int32_t raw) const
+{
+    switch (FKind) {
+    case KindAnalog: {
+        static const std::int32_t masks[] = {0xFF, 0xFFF, 0xFFFF, 0xFF};
+        return Format("%.2d", ToDisplay(raw & masks[FResolution]));
+    }
+    case KindMode:
+    case KindSwitch:
+    case KindList:
+        for (std::size_t i = 0; i < FValues.size() && i < FTexts.size(); ++i)
+            if (FValues[i] == raw)
+                return FTexts[i];
+        return std::to_string(raw);
+    case KindText:
+        return std::string(FData.begin(), FData.end());
+    case KindUnit: {
+        const std::uint16_t w = FData.size() >= 2 ? BytesToWord(FData[0], FData[1]) : (FData.empty() ? 0 : FData[0]);
+        const double number = MeasuredNumber(w, FResolution);
+        int decimals = FDecimals;
+        if (number >= 10 && decimals > 2)
+            decimals = 2;
+        if (number >= 100 && decimals > 1)
+            decimals = 1;
+        if (number >= 1000)
+            decimals = 0;
+        return Format(FUnit.size() < 2 ? "%.*f %s" : "%.*f%s", decimals, number, FUnit.c_str());
+    }
+    default:
+        return std::to_string(FValue);
+    }
+}
+
+void TNSFunctionBase::AddLink(TNSControl* link)
+{
+    if (std::find(FLinks.begin(), FLinks.end(), link) == FLinks.end())
+        FLinks.push_back(link);
+}
+
+void TNSFunctionBase::RemoveLink(TNSControl* link) { FLinks.erase(std::remove(FLinks.begin(), FLinks.end(), link), FLinks.end()); }
+
+void TNSFunctionBase::AddWidget(TNSWidgetBase* widget)
+{
+    if (std::find(FWidgets.begin(), FWidgets.end(), widget) == FWidgets.end())
+        FWidgets.push_back(widget);
+}
+
+void TNSFunctionBase::RemoveWidget(TNSWidgetBase* widget)
+{
+    FWidgets.erase(std::remove(FWidgets.begin(), FWidgets.end(), widget), FWidgets.end());
+}
+
+bool TNSFunctionBase::IsDiagnoseFunction() const
+{
+    return std::any_of(DiagnoseFunctions.begin(), DiagnoseFunctions.end(), [this](const TDiagnoseFunction& d) { return d.Id == FId; });
+}
+
+TNSFunctionEx::TNSFunctionEx(std::uint16_t id, std::int32_t system) : TNSFunctionBase(id, system)
+{
+    if (const TMenuDefinition* definition = FindMenuDefinition(id))
+        FName = definition->SubCaption;
+}
+
+void TNSFunctionEx2::SendValue(std::int32_t value)
+{
+    TNSFunctionEx::SendValue(value);
+    if (auto handler = OnSent)
+        handler(this, value);
+}
+
+TNSFunctionEx3::~TNSFunctionEx3()
+{
+    const auto widgets = FWidgets;
+    for (TNSWidgetBase* widget : widgets)
+        widget->ForgetFunction(this);
+}
+
+void TNSCommFunction::SetValue(std::int32_t raw)
+{
+    if (raw != FValue)
+        SetAlarm(FValue == 1 && raw == 0 ? 1 : 0);
+    TNSFunctionEx3::SetValue(raw);
+}
+
+// ------------------------------------------------------------------------------ function list
+
+TNSFunctionList::TNSFunctionList(std::int32_t system) : FSystem(system) {}
+
+TNSFunctionList::~TNSFunctionList() { ClearFunctions(); }
+
+std::unique_ptr<TNSFunctionBase>& TNSFunctionList::Slot(std::uint16_t id)
+{
+    auto& page = FPages[id / PageSize];
+    if (!page)
+        page = std::make_unique<TPage>();
+    return (*page)[id % PageSize];
+}
+
+TNSFunctionBase* TNSFunctionList::GetOrCreate(std::uint16_t id)
+{
+    auto& slot = Slot(id);
+    if (!slot)
+        slot = std::make_unique<TNSFunctionEx3>(id, FSystem);
+    return slot.get();
+}
+
+TNSFunctionBase* TNSFunctionList::Find(std::uint16_t id) const
+{
+    const auto& page = FPages[id / PageSize];
+    return page ? (*page)[id % PageSize].get() : nullptr;
+}
+
+void TNSFunctionList::Replace(std::uint16_t id, std::unique_ptr<TNSFunctionBase> function)
+{
+    auto& slot = Slot(id);
+    slot.reset();
+    slot = std::move(function);
+}
+
+void TNSFunctionList::MarkUnavailable(std::uint16_t id)
+{
+    TNSFunctionBase* function = Find(id);
+    if (!function)
+        return;
+    if (dynamic_cast<TNSCommFunction*>(function)) {
+        function->SetValue(0);
+        return;
+    }
+    function->SetAvailability(AvailabilityHidden);
+    function->ClearLinks();
+    function->FForceNotify = true;
+}
+
+void TNSFunctionList::MarkAllUnavailable()
+{
+    ForEach([this](TNSFunctionBase* f) { MarkUnavailable(f->Id()); });
+}
+
+void TNSFunctionList::ClearFunctions()
+{
+    MarkAllUnavailable();
+    for (auto& page : FPages)
+        page.reset();
+}
+
+void TNSFunctionList::ForEach(const std::function<void(TNSFunctionBase*)>& visit) const
+{
+    for (std::size_t p = 0; p < FPages.size(); ++p) {
+        for (std::size_t s = 0; s < PageSize && FPages[p]; ++s) {
+            if (TNSFunctionBase* function = (*FPages[p])[s].get())
+                visit(function);
+        }
+    }
+}
+
+std::size_t TNSFunctionList::Count() const
+{
+    std::size_t count = 0;
+    ForEach([&count](TNSFunctionBase*) { ++count; });
+    return count;
+}

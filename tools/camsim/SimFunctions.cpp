@@ -1,0 +1,315 @@
+// How a simulated device's functions come from the parameter menu.
+//
+// Which device carries a function (the first rule that matches decides):
+//   | functions                                              | device                      |
+//   |--------------------------------------------------------|-----------------------------|
+//   | 2326 colour corrector config, 2433-2435 link status    | none: the panel makes them  |
+//   | base station and converter versions, software, types   | base station                |
+//   | OCP package, version, type                             | OCP                         |
+//   | pages 32 Timing, 47 Diagnose, 48 Fiber, 49 Triax       | base station                |
+//   | page 39 OCP                                            | OCP                         |
+//   | pages 38 (the panel's own), 51 Quorsel                 | none                        |
+//   | everything else: pages 0-36, 40-42, 50, camera config  | camera head                 |
+// With --full every device carries every function except the panel's.
+//
+// What a function looks like (again the first rule that matches):
+//   | functions                                   | kind, size                       | access     |
+//   |---------------------------------------------|----------------------------------|------------|
+//   | pages 43 Packages, 44 Software, 45 Config   | 4 text ("CAM-V3.2.1", "CX-90")    | read-only  |
+//   | temperatures, cable lengths, signal levels  | 5 measured, unit and decimals    | read-only  |
+//   | modes with their own labels (table below)   | 1 mode, 8 bit                    | by page    |
+//   | other left-panel (L) entries                | 2 switch "Off"/"On", 8 bit       | by page    |
+//   | Master Black 540, Iris 542                  | 0 analog, 12 bit, relative       | writable   |
+//   | right-panel (R) entries of painting pages   | 0 analog, 12 bit                 | by page    |
+//   | other right-panel (R) entries               | 0 analog, 8 bit                  | by page    |
+// Read-only by page: pages 43-45 and 47-49, and every diagnose function.
+#include "SimFunctions.h"
+
+#include "uMenuTable.h"
+
+#include <algorithm>
+#include <iterator>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+constexpr std::uint8_t nobody = 0;
+constexpr std::uint16_t cameraTypeId = 1055;
+constexpr std::uint16_t cameraIdId = 8329;
+constexpr std::uint16_t genLockId = 826; // the diagnose function that --alarm sets
+constexpr std::uint16_t masterBlackId = 540;
+constexpr std::uint16_t irisId = 542;
+
+constexpr std::uint16_t panelMadeIds[] = {2326, 2433, 2434, 2435};
+
+struct IdCarrier {
+    std::uint16_t id;
+    std::uint8_t device;
+};
+// Base station and OCP functions on pages the camera head also has.
+constexpr IdCarrier idCarriers[] = {
+    {8272, SimBaseStation}, {8273, SimBaseStation}, {8284, SimBaseStation}, {8285, SimBaseStation},
+    {2563, SimBaseStation}, {2564, SimBaseStation}, {1071, SimBaseStation}, {8280, SimBaseStation},
+    {8283, SimBaseStation}, {8462, SimOcp},         {8460, SimOcp},         {8463, SimOcp},
+};
+
+struct GroupCarrier {
+    std::uint8_t group;
+    std::uint8_t device;
+};
+constexpr GroupCarrier groupCarriers[] = {
+    {32, SimBaseStation}, {47, SimBaseStation}, {48, SimBaseStation}, {49, SimBaseStation},
+    {39, SimOcp},         {38, nobody},         {51, nobody},
+};
+
+constexpr std::uint8_t textGroups[] = {43, 44, 45};
+constexpr std::uint8_t readOnlyGroups[] = {43, 44, 45, 47, 48, 49};
+// Painting pages whose analog functions have 12-bit resolution: Gain, Black, Flare, Gamma, Matrix, Shading.
+constexpr std::uint8_t fineGroups[] = {0, 2, 11, 12, 14, 34};
+
+struct MeasuredRule {
+    std::uint16_t id;
+    const char* unit;
+    std::uint16_t unitCode;
+    std::uint8_t decimals; // only the coded decimal number carries decimals
+    std::uint8_t sizeCode;
+    std::int32_t reading; // number times 10^decimals
+};
+constexpr MeasuredRule measuredRules[] = {
+    {739, "\xB0" "C", 1, 1, SizeCodedDecimal, 415}, // camera temperature 41.5 degrees
+    {8281, "\xB0" "C", 1, 0, Size8Bit, 38},          // converter temperature
+    {8236, "m", 2, 0, Size12Bit, 1200},              // fiber cable lengths
+    {8239, "m", 2, 0, Size12Bit, 1200},
+    {8260, "m", 2, 0, Size12Bit, 850},               // triax cable length
+    {8242, "dB", 3, 1, SizeCodedDecimal, -125},      // fiber signal levels
+    {8246, "dB", 3, 1, SizeCodedDecimal, -131},
+    {8264, "dB", 3, 1, SizeCodedDecimal, -64},       // triax signal levels
+    {8267, "dB", 3, 1, SizeCodedDecimal, -58},
+};
+
+struct LabelRule {
+    std::vector<std::uint16_t> ids;
+    std::vector<std::string> labels; // of item values 0, 1, ...
+};
+// Modes and their labels; read-only ones start at their first item, the healthy state.
+const std::vector<LabelRule>& LabelRules()
+{
+    static const std::vector<LabelRule> rules = {
+        {{1026}, {"-3 dB", "0 dB", "+3 dB", "+6 dB", "+9 dB", "+12 dB"}},
+        {{1050}, {"3200K", "4700K", "5600K", "6500K", "Var"}},
+        {{1028}, {"0.40", "0.45", "0.50", "Rec.709"}},
+        {{1041}, {"Rec.709", "EBU", "Skin", "User 1", "User 2"}},
+        {{1030}, {"Clear", "1/4", "1/16", "1/64"}},
+        {{1225}, {"Clear", "Star 4", "Star 6", "Soft"}},
+        {{1051}, {"Off", "1/100", "1/250", "1/500", "1/1000", "Clear Scan"}},
+        {{1047}, {"1080i50", "1080p50", "720p50", "2160p50"}},
+        {{804}, {"PAL", "NTSC"}},
+        {{784, 8448}, {"Manual", "Auto"}},
+        {{986}, {"Off", "Table 1", "Table 2", "Table 3"}},
+        {{1245}, {"Off", "Low", "Mid", "High"}},
+        {{1034, 8456}, {"Operator", "Advanced", "Service"}},
+        {{1033}, {"Y", "R", "G", "B", "Sequence"}},
+        {{2051}, {"Mic", "Line"}},
+        {{1129, 1130}, {"-60 dB", "-50 dB", "-40 dB", "-30 dB", "-20 dB"}},
+        {{1027, 1037, 1080, 1038, 1226, 1074, 8393}, {"1", "2", "3"}},
+        {{4097, 4098}, {"1", "2", "3", "4", "5"}},
+        {{770}, {"Factory", "User"}},
+        {{8294, 8362}, {"Fiber", "Triax"}},
+        {{830}, {"Yes", "No"}},
+        {{genLockId}, {"Locked", "Unlocked"}},
+        {{1060, 8257}, {"OK", "Short", "Open"}},
+        {{8204, 8206, 8244, 8248, 8261, 8266}, {"OK", "Low", "Fail"}},
+    };
+    return rules;
+}
+const std::vector<std::string> switchLabels = {"Off", "On"};
+
+struct TextRule {
+    std::uint16_t id;
+    const char* text;
+};
+constexpr TextRule textRules[] = {
+    {8274, "CAM-PKG 3.2"}, {8275, "CAM-V3.2.1"},   {8276, "ADP-PKG 1.4"}, {8277, "ADP-V1.4.0"},
+    {8272, "BS-PKG 5.0"},  {8273, "BS-V5.0.3"},    {8284, "CNV-PKG 2.1"}, {8285, "CNV-V2.1.7"},
+    {8462, "OCP-PKG 4.1"}, {8460, "OCP-V4.1.2"},   {2561, "CAM-SW 3.2.1"}, {2562, "Running"},
+    {2563, "BS-SW 5.0.3"}, {2564, "Running"},      {1032, "ZL 22x7.6"},   {8328, "3922 107 00412"},
+    {8280, "Triax"},       {1071, "BX-90"},        {8463, "OX-40"},       {8278, "AD-9"},
+    {8279, "VF-7 HD"},     {8283, "CV-2"},
+};
+constexpr const char* cameraModels[] = {"CX-90", "CX-86", "CX-82 HS"};
+
+template <typename Range, typename Value>
+bool Contains(const Range& range, const Value& value)
+{
+    return std::find(std::begin(range), std::end(range), value) != std::end(range);
+}
+
+// The first rule whose field equals the key, or none.
+template <typename Rule, std::size_t N, typename Key>
+const Rule* FindRule(const Rule (&rules)[N], std::type_identity_t<Key> key, Key Rule::*field)
+{
+    for (const Rule& rule : rules) {
+        if (rule.*field == key)
+            return &rule;
+    }
+    return nullptr;
+}
+
+// The device that carries the function on a camera system; nobody when none does.
+std::uint8_t Carrier(const TMenuDefinition& entry)
+{
+    if (const auto* rule = FindRule(idCarriers, entry.Id, &IdCarrier::id))
+        return rule->device;
+    if (const auto* rule = FindRule(groupCarriers, entry.Group, &GroupCarrier::group))
+        return rule->device;
+    return SimCameraHead;
+}
+
+bool IsDiagnoseFunction(std::uint16_t id)
+{
+    return std::any_of(DiagnoseFunctions.begin(), DiagnoseFunctions.end(), [id](const auto& d) { return d.Id == id; });
+}
+
+std::uint16_t Descriptor(std::uint8_t kind, std::uint8_t sizeCode, bool readOnly)
+{
+    return static_cast<std::uint16_t>(kind | sizeCode << DescriptorSizeShift | (readOnly ? DescriptorReadOnly : 0));
+}
+
+// A well-mixed number from the function's place, so that devices and systems differ but every
+// run starts alike.
+std::uint32_t Scatter(int system, std::uint8_t deviceType, std::uint16_t id)
+{
+    std::uint32_t h = static_cast<std::uint32_t>(system) * 2654435761u ^ deviceType * 40503u ^ id * 2246822519u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return h;
+}
+
+std::string TextOf(const TMenuDefinition& entry, int system)
+{
+    if (entry.Id == cameraTypeId)
+        return cameraModels[static_cast<std::size_t>(system) % std::size(cameraModels)];
+    if (entry.Id == cameraIdId)
+        return "CAM-" + std::to_string(system);
+    if (const auto* rule = FindRule(textRules, entry.Id, &TextRule::id))
+        return rule->text;
+    return entry.Caption;
+}
+
+const std::vector<std::string>* LabelsOf(std::uint16_t id)
+{
+    for (const LabelRule& rule : LabelRules()) {
+        if (Contains(rule.ids, id))
+            return &rule.labels;
+    }
+    return nullptr;
+}
+
+SimFunction Shape(const TMenuDefinition& entry, int system, std::uint32_t scatter, bool readOnly)
+{
+    SimFunction f;
+    f.id = entry.Id;
+    if (Contains(textGroups, entry.Group)) {
+        f.descriptor = Descriptor(KindText, Size8Bit, readOnly);
+        f.text = TextOf(entry, system).substr(0, 255);
+    } else if (const auto* rule = FindRule(measuredRules, entry.Id, &MeasuredRule::id)) {
+        f.descriptor = Descriptor(KindMeasured, rule->sizeCode, readOnly);
+        f.value = rule->reading;
+        f.unit = {rule->decimals, rule->unitCode, rule->unit};
+    } else if (const auto* labels = LabelsOf(entry.Id); labels || entry.Switch) {
+        f.descriptor = Descriptor(labels ? KindMode : KindSwitch, Size8Bit, readOnly);
+        f.labels = labels ? *labels : switchLabels;
+        f.maximum = static_cast<std::int32_t>(f.labels.size()) - 1;
+        f.value = readOnly ? 0 : static_cast<std::int32_t>(scatter % f.labels.size());
+    } else {
+        const bool relative = entry.Id == masterBlackId || entry.Id == irisId;
+        const bool fine = relative || Contains(fineGroups, entry.Group);
+        f.descriptor = Descriptor(KindAnalog, fine ? Size12Bit : Size8Bit, readOnly) | (relative ? DescriptorRelative : 0);
+        f.maximum = fine ? 4095 : 255;
+        // Around the middle of the range, as a set-up camera would be.
+        f.value = f.maximum / 2 - f.maximum / 8 + static_cast<std::int32_t>(scatter % static_cast<std::uint32_t>(f.maximum / 4));
+    }
+    return f;
+}
+
+// Width in steps of the value of a size code: a relative step is a signed number of this width.
+std::uint32_t StepsOf(std::uint8_t sizeCode)
+{
+    switch (sizeCode) {
+    case Size8Bit:
+        return 256;
+    case Size12Bit:
+        return 4096;
+    default:
+        return 65536;
+    }
+}
+
+// Measured values: sign, 11-bit mantissa and signed 4-bit exponent (the decimals, negated).
+std::uint16_t CodedDecimal(std::int32_t number, std::uint8_t decimals)
+{
+    const std::uint16_t sign = number < 0 ? 0x8000 : 0;
+    const auto mantissa = static_cast<std::uint16_t>(std::min(number < 0 ? -number : number, 2047));
+    const auto exponent = static_cast<std::uint16_t>(-static_cast<int>(decimals) & 0x0F);
+    return static_cast<std::uint16_t>(sign | mantissa << 4 | exponent);
+}
+
+} // namespace
+
+TBuffer SimFunction::ValueBytes() const
+{
+    switch (Kind()) {
+    case KindText:
+        return StringToBytes(text);
+    case KindMeasured:
+        return WordToBytes(SizeCode() == SizeCodedDecimal
+                               ? CodedDecimal(value, unit.decimals)
+                               : static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & (StepsOf(SizeCode()) - 1)));
+    case KindAnalog:
+        if (SizeCode() != Size8Bit)
+            return WordToBytes(static_cast<std::uint16_t>(value));
+        [[fallthrough]];
+    default:
+        return ByteToBytes(static_cast<std::uint8_t>(value));
+    }
+}
+
+void SimFunction::Write(std::uint32_t written)
+{
+    if (ReadOnly())
+        return;
+    if (!Relative()) {
+        value = static_cast<std::int32_t>(std::min<std::uint32_t>(written, static_cast<std::uint32_t>(maximum)));
+        return;
+    }
+    const std::uint32_t steps = StepsOf(SizeCode());
+    const std::int64_t step = written & (steps - 1);
+    Step(static_cast<std::int32_t>(step >= steps / 2 ? step - steps : step));
+}
+
+void SimFunction::Step(std::int32_t delta) { value = std::clamp(value + delta, 0, maximum); }
+
+std::vector<SimFunction> BuildFunctions(int system, std::uint8_t deviceType, const SimFunctionOptions& options)
+{
+    std::vector<SimFunction> functions;
+    std::vector<bool> seen(65536);
+    for (const TMenuDefinition& listed : MenuDefinitions()) {
+        const TMenuDefinition& entry = *FindMenuDefinition(listed.Id); // the definition that counts
+        if (seen[entry.Id] || Contains(panelMadeIds, entry.Id))
+            continue;
+        seen[entry.Id] = true;
+        const std::uint8_t carrier = Carrier(entry);
+        if (!options.full && carrier != deviceType)
+            continue;
+        const bool readOnly = Contains(readOnlyGroups, entry.Group) || IsDiagnoseFunction(entry.Id);
+        SimFunction f = Shape(entry, system, Scatter(system, deviceType, entry.Id), readOnly);
+        if (options.alarm && f.id == genLockId) {
+            f.value = 1; // "Unlocked"
+            f.descriptor |= DescriptorAlarm;
+        }
+        functions.push_back(std::move(f));
+    }
+    return functions;
+}

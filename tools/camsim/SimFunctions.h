@@ -1,0 +1,78 @@
+#pragma once
+// The functions of a simulated device: what it reports on its control link and how it takes
+// writes. Each device type's set is derived from the built-in parameter menu by a few rules
+// (SimFunctions.cpp), so it follows the menu without a list of its own.
+
+#include "uHelperFuncs.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Device types as they appear in name answers.
+enum : std::uint8_t {
+    SimBaseStation = 1,
+    SimCameraHead = 2,
+    SimOcp = 4,
+};
+
+// Descriptor word: kind in bits 0-3, relative bit 6, size code in bits 7-8, read/write state in
+// bits 9-10 (1: read-only), alarm bit 11. Availability (bits 4-5) is always 0: shown and enabled.
+enum : std::uint8_t {
+    KindAnalog = 0,
+    KindMode = 1,
+    KindSwitch = 2,
+    KindText = 4,
+    KindMeasured = 5,
+};
+constexpr std::uint16_t DescriptorRelative = 1 << 6;
+constexpr int DescriptorSizeShift = 7;
+constexpr std::uint16_t DescriptorReadOnly = 1 << 9;
+constexpr std::uint16_t DescriptorAlarm = 1 << 11;
+
+// Size codes: 8, 12 and 16 bit values, and the coded decimal number of measured values.
+enum : std::uint8_t {
+    Size8Bit = 0,
+    Size12Bit = 1,
+    Size16Bit = 2,
+    SizeCodedDecimal = 3,
+};
+
+struct SimUnit {
+    std::uint8_t decimals = 0;
+    std::uint16_t code = 0;
+    std::string text; // Latin-1 characters
+};
+
+struct SimFunction {
+    std::uint16_t id = 0;
+    std::uint16_t descriptor = 0;
+    // Analog: the raw step; mode and switch: the item value; measured: the number times 10^decimals.
+    std::int32_t value = 0;
+    // Highest value a write or a step may reach; the lowest is 0.
+    std::int32_t maximum = 0;
+    std::string text;                // text: the characters reported
+    std::vector<std::string> labels; // mode and switch: the label of item value i
+    SimUnit unit;                    // measured value
+
+    std::uint8_t Kind() const { return descriptor & 0x0F; }
+    std::uint8_t SizeCode() const { return (descriptor >> DescriptorSizeShift) & 0x03; }
+    bool Relative() const { return descriptor & DescriptorRelative; }
+    bool ReadOnly() const { return ((descriptor >> 9) & 0x03) == 1; }
+
+    // The value bytes of a value message.
+    TBuffer ValueBytes() const;
+    // Takes a written value: an absolute value, or for relative functions a signed step in two's
+    // complement of the size code's width. Read-only functions keep their value.
+    void Write(std::uint32_t written);
+    // Moves the value by delta, clamped to 0..maximum.
+    void Step(std::int32_t delta);
+};
+
+struct SimFunctionOptions {
+    bool full = false;  // every device carries every menu function
+    bool alarm = false; // the generator lock reports "Unlocked" with the alarm bit
+};
+
+// The functions a device of the type in the system reports, in menu order.
+std::vector<SimFunction> BuildFunctions(int system, std::uint8_t deviceType, const SimFunctionOptions& options);
