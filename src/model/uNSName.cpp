@@ -90,9 +90,9 @@ TNSName::~TNSName()
     FSocket->close();
 }
 
+// The timer runs exactly while the client is enabled, so it also keeps the flag.
 void TNSName::SetEnabled(bool flag)
 {
-    FEnabled = flag;
     FTimer->setEnabled(flag);
     if (flag)
         Tick();

@@ -54,7 +54,6 @@ public:
 
     // Requests are sent while enabled; enabling also ticks at once.
     void SetEnabled(bool flag);
-    bool Enabled() const { return FEnabled; }
 
     static TBuffer BuildNameRequest(std::uint8_t type, const std::string& name);
     void HandleDatagram(const std::uint8_t* bytes, std::size_t count);
@@ -70,7 +69,6 @@ private:
     std::unique_ptr<platform::ITimer> FTimer;
     const std::string FRequestName;
     const std::uint8_t FRequestType;
-    bool FEnabled = false;
     std::atomic<bool> FSendPending{false};
     // Lets calls the sender thread posted find out, on the main thread, whether the client still exists.
     std::shared_ptr<TNSName*> FSelf = std::make_shared<TNSName*>(this);

@@ -25,7 +25,8 @@ class IScheduler {
 public:
     virtual ~IScheduler() = default;
     virtual std::unique_ptr<ITimer> createTimer(int intervalMs) = 0;
-    // Runs the call later on the main thread, after the current event has been handled.
+    // Runs the call later on the main thread, after the current event has been handled. May be
+    // called from any thread.
     virtual void post(std::function<void()> call) = 0;
     virtual std::int64_t nowMs() const = 0;
 };

@@ -17,3 +17,4 @@ endfunction()
 
 tavrin_fuzz_replay(fuzz_stream FuzzStream.cpp stream LIBS transport)
 tavrin_fuzz_replay(fuzz_name FuzzNameAnswer.cpp name LIBS model)
+tavrin_fuzz_replay(fuzz_control FuzzControl.cpp control LIBS model platform_fakes)

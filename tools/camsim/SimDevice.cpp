@@ -69,9 +69,9 @@ void SimDevice::Accept(QTcpServer* server, std::uint16_t protocol)
         auto& client = FClients[socket] = std::make_unique<Client>();
         client->protocol = protocol;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Receive(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { Forget(socket); });
-        // A client may go while its frames are being handled: its ring goes only with the socket.
-        connect(socket, &QObject::destroyed, this, [this, socket] { FClients.erase(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        // A client may go while its frames are being handled: it is forgotten only with the socket.
+        connect(socket, &QObject::destroyed, this, [this, socket] { Forget(socket); });
         if (FFaults.dropAfterSeconds > 0)
             QTimer::singleShot(FFaults.dropAfterSeconds * 1000, socket, [socket] { socket->abort(); });
     }
@@ -102,12 +102,13 @@ void SimDevice::Receive(QTcpSocket* socket)
 void SimDevice::Forget(QTcpSocket* socket)
 {
     FControl.Forget(socket);
-    socket->deleteLater();
+    FClients.erase(socket);
 }
 
 void SimDevice::HandleFrame(QTcpSocket* socket, const Client& client, std::uint16_t protocol, const TBuffer& payload)
 {
-    if (payload.empty())
+    // Frames that arrived together with a disconnect are not handled.
+    if (payload.empty() || socket->state() != QAbstractSocket::ConnectedState)
         return;
     if (protocol == ProtocolConnect)
         HandleConnectMessage(socket, payload);

@@ -10,12 +10,12 @@
 //   | page 39 OCP                                            | OCP                         |
 //   | pages 38 (the panel's own), 51 Quorsel                 | none                        |
 //   | everything else: pages 0-36, 40-42, 50, camera config  | camera head                 |
-// With --full every device carries every function except the panel's.
+// With --full every device carries every menu function except the four the panel makes.
 //
 // What a function looks like (again the first rule that matches):
 //   | functions                                   | kind, size                       | access     |
 //   |---------------------------------------------|----------------------------------|------------|
-//   | pages 43 Packages, 44 Software, 45 Config   | 4 text ("CAM-V3.2.1", "CX-90")    | read-only  |
+//   | pages 43 Packages, 44 Software, 45 Config   | 4 text ("CAM-V3.2.1", "CX-90")   | read-only  |
 //   | temperatures, cable lengths, signal levels  | 5 measured, unit and decimals    | read-only  |
 //   | modes with their own labels (table below)   | 1 mode, 8 bit                    | by page    |
 //   | other left-panel (L) entries                | 2 switch "Off"/"On", 8 bit       | by page    |

@@ -1,0 +1,44 @@
+// Fuzz target of the control protocol handler: an input is a sequence of messages as a device
+// would send them, each a length byte followed by that many payload bytes. A fault ends only the
+// message at hand (the link would be aborted); the functions it built stay, as they do for real.
+#include "uAssert.h"
+#include "uNSControl.h"
+
+#include "MemorySockets.h"
+#include "Platform.h"
+#include "VirtualScheduler.h"
+
+namespace {
+
+struct Camera : TNSLinkOwner {
+    TConnectionPortUpdateManager* PortUpdateManager() override { return &Manager; }
+    std::uint8_t DeviceType() const override { return 2; }
+    TConnectionPortUpdateManager Manager{this};
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    platform::VirtualScheduler clock;
+    platform::MemoryNetwork network(clock);
+    platform::ScopedPlatform scope(&clock, &network, nullptr);
+    Camera camera;
+    TNSFunctionList functions(1);
+    TNSControl link(&camera, &functions);
+
+    std::size_t offset = 0;
+    while (offset < size) {
+        const std::size_t length = std::min<std::size_t>(data[offset], size - offset - 1);
+        const TBuffer payload(data + offset + 1, data + offset + 1 + length);
+        offset += 1 + length;
+        try {
+            link.HandleMessage(ProtocolControl, payload);
+        } catch (const EAssertionFailed&) {
+        }
+    }
+    // Whatever was built must survive the timers and the list's own teardown.
+    clock.advance(8000);
+    functions.ForEach([](TNSFunctionBase* f) { (void)f->FormatValue(f->Value()); });
+    return 0;
+}
