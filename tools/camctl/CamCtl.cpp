@@ -1,0 +1,252 @@
+#include "CamCtl.h"
+
+#include "uMenuTable.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <ostream>
+
+namespace {
+
+std::string Status(const TNSDevice* device)
+{
+    if (!device->Online())
+        return "offline";
+    return device->Host() + ":" + std::to_string(device->Port());
+}
+
+std::uint16_t StatusId(std::uint8_t type)
+{
+    return type == DeviceCamera ? CameraCommId : type == DeviceBaseStation ? BaseStationCommId : OcpCommId;
+}
+
+bool Started(TNSDevice* device)
+{
+    const TNSFunctionBase* status = device->Functions().Find(StatusId(device->DeviceType()));
+    return status && status->Value() == 1;
+}
+
+bool ValueListsComplete(TNSDevice* device)
+{
+    bool complete = true;
+    device->Functions().ForEach([&complete](TNSFunctionBase* f) { complete = complete && (!f->FInfoRequested || f->FInfoComplete); });
+    return complete;
+}
+
+template <typename Visit>
+void ForEachDevice(TNSSystem* system, Visit visit)
+{
+    for (std::size_t i = 0; i < system->DeviceCount(); ++i)
+        visit(system->DeviceAt(i));
+}
+
+// The value a text names: a label of the function's list, else a number (a displayed value for
+// analog functions).
+bool ParseValue(const TNSFunctionBase* f, const std::string& text, std::int32_t& raw)
+{
+    for (std::size_t i = 0; i < f->FTexts.size() && i < f->FValues.size(); ++i)
+        if (f->FTexts[i] == text) {
+            raw = f->FValues[i];
+            return true;
+        }
+    try {
+        std::size_t used = 0;
+        const int number = std::stoi(text, &used, 0);
+        if (used != text.size())
+            return false;
+        raw = f->Kind() == KindAnalog ? f->ToRaw(number) : number;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The menu's caption and label ("Gain/Red"), which say more than the function's name alone.
+std::string MenuName(const TNSFunctionBase* f)
+{
+    const TMenuDefinition* menu = FindMenuDefinition(f->Id());
+    if (!menu)
+        return f->FName.empty() ? "-" : f->FName;
+    return *menu->SubCaption ? std::string(menu->Caption) + "/" + menu->SubCaption : menu->Caption;
+}
+
+} // namespace
+
+const char* DeviceName(std::uint8_t type)
+{
+    switch (type) {
+    case DeviceCamera:
+        return "camera";
+    case DeviceBaseStation:
+        return "base";
+    case DeviceOcp:
+        return "ocp";
+    default:
+        return "any";
+    }
+}
+
+TCamCtl::TCamCtl(const TCamCtlOptions& options, std::ostream& out, std::ostream& err) : FOptions(options), FOut(out), FErr(err) {}
+
+TCamCtl::~TCamCtl() = default;
+
+bool TCamCtl::WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (timeoutMs > 0 && clock.elapsed() >= timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5); // the socket events come from the loop; nothing else to do meanwhile
+    }
+    return true;
+}
+
+bool TCamCtl::Wanted(const TNSDevice* device) const
+{
+    return FOptions.DeviceType == DeviceAny || device->DeviceType() == FOptions.DeviceType;
+}
+
+int TCamCtl::Discover()
+{
+    // Devices answer once a second; two rounds catch every one that is there.
+    WaitFor([] { return false; }, std::min(FOptions.TimeoutMs, 2500));
+    int found = 0;
+    for (int n = TAllSystems::FirstNumber; n <= TAllSystems::LastNumber; ++n) {
+        TNSSystem* system = FRegistry.SystemByNumber(n);
+        if (!system->Online())
+            continue;
+        ++found;
+        FOut << "system " << n << ":";
+        ForEachDevice(system, [this](TNSDevice* d) { FOut << " " << DeviceName(d->DeviceType()) << " " << Status(d); });
+        FOut << "\n";
+    }
+    if (found == 0) {
+        FErr << "camctl: no camera system answered\n";
+        return ExitNoSystem;
+    }
+    return ExitOk;
+}
+
+int TCamCtl::Connect(int number, TNSSystem*& system)
+{
+    system = FRegistry.SystemByNumber(number);
+    if (!system) {
+        FErr << "camctl: system numbers are 1 to 99\n";
+        return ExitUsage;
+    }
+    bool anyWanted = false;
+    auto wantedOnline = [this, system, &anyWanted] {
+        anyWanted = false;
+        ForEachDevice(system, [&](TNSDevice* d) { anyWanted = anyWanted || (Wanted(d) && d->Online()); });
+        return anyWanted;
+    };
+    if (!WaitFor(wantedOnline, FOptions.TimeoutMs)) {
+        FErr << "camctl: system " << number << " did not answer\n";
+        return ExitNoSystem;
+    }
+    system->Activate();
+    auto all = [this, system](bool (*ready)(TNSDevice*)) {
+        bool every = true;
+        ForEachDevice(system, [&](TNSDevice* d) { every = every && (!Wanted(d) || !d->Online() || ready(d)); });
+        return every;
+    };
+    if (!WaitFor([&all] { return all(Started); }, FOptions.TimeoutMs)) {
+        FErr << "camctl: system " << number << " did not report its functions in time\n";
+        return ExitTimeout;
+    }
+    // Labels that never come leave numbers in place of texts, which is still worth showing.
+    WaitFor([&all] { return all(ValueListsComplete); }, FOptions.TimeoutMs);
+    return ExitOk;
+}
+
+void TCamCtl::PrintFunction(const TNSDevice* device, const TNSFunctionBase* f)
+{
+    FOut << DeviceName(device->DeviceType()) << "\t" << f->Id() << "\t" << MenuName(f) << "\t" << int(f->Kind()) << "\t"
+         << f->FormatValue(f->Value()) << "\n";
+}
+
+int TCamCtl::Dump(int number)
+{
+    TNSSystem* system = nullptr;
+    if (const int result = Connect(number, system); result != ExitOk)
+        return result;
+    ForEachDevice(system, [this](TNSDevice* d) {
+        if (!Wanted(d))
+            return;
+        d->Functions().ForEach([this, d](TNSFunctionBase* f) {
+            if (f->Availability() != AvailabilityHidden)
+                PrintFunction(d, f);
+        });
+    });
+    return ExitOk;
+}
+
+int TCamCtl::Send(int number, std::uint16_t id, const std::function<bool(TNSFunctionBase*, std::int32_t&)>& value)
+{
+    TNSSystem* system = nullptr;
+    if (const int result = Connect(number, system); result != ExitOk)
+        return result;
+    TNSFunctionBase* f = system->FindFunction(id, FOptions.DeviceType);
+    if (!f || f->Availability() == AvailabilityHidden) {
+        FErr << "camctl: system " << number << " has no function " << id << "\n";
+        return ExitNoFunction;
+    }
+    if (f->Access() == AccessReadOnly) {
+        FErr << "camctl: function " << id << " is read-only\n";
+        return ExitRefused;
+    }
+    std::int32_t raw = 0;
+    if (!value(f, raw)) {
+        FErr << "camctl: not a value of function " << id << "\n";
+        return ExitRefused;
+    }
+    bool echoed = false;
+    f->OnValue = [&echoed](TNSFunctionBase*) { echoed = true; };
+    f->SendValue(raw);
+    const bool answered = WaitFor([&echoed] { return echoed; }, FOptions.TimeoutMs);
+    f->OnValue = nullptr;
+    if (!answered) {
+        FErr << "camctl: the device did not report the new value\n";
+        return ExitTimeout;
+    }
+    FOut << f->FormatValue(f->Value()) << "\n";
+    return ExitOk;
+}
+
+int TCamCtl::Set(int number, std::uint16_t id, const std::string& text)
+{
+    return Send(number, id, [&text](TNSFunctionBase* f, std::int32_t& raw) { return ParseValue(f, text, raw); });
+}
+
+int TCamCtl::Step(int number, std::uint16_t id, int steps)
+{
+    return Send(number, id, [steps](TNSFunctionBase* f, std::int32_t& raw) {
+        if (f->Relative())
+            raw = steps & 0xFF; // one knob step, as a signed byte
+        else
+            raw = f->ToRaw(f->DisplayValue() + steps);
+        return true;
+    });
+}
+
+int TCamCtl::Watch(int number, int durationMs)
+{
+    TNSSystem* system = nullptr;
+    if (const int result = Connect(number, system); result != ExitOk)
+        return result;
+    ForEachDevice(system, [this](TNSDevice* d) {
+        if (!Wanted(d))
+            return;
+        d->Functions().ForEach([this, d](TNSFunctionBase* f) { f->OnValue = [this, d](TNSFunctionBase* g) { PrintFunction(d, g); }; });
+    });
+    FOut.flush();
+    WaitFor([this] {
+        FOut.flush();
+        return false;
+    }, durationMs);
+    return ExitOk;
+}

@@ -1,0 +1,101 @@
+// camctl: a command-line client of camera systems, for engineers and scripts.
+//   camctl discover
+//   camctl dump SYSTEM [--device camera|base|ocp]
+//   camctl set SYSTEM ID VALUE      (VALUE: displayed value, label or raw number)
+//   camctl step SYSTEM ID STEPS     (knob steps, -127 to 127)
+//   camctl watch SYSTEM [--duration MS]
+#include "CamCtl.h"
+
+#include "uNSName.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <iostream>
+
+namespace {
+
+bool ToInt(const QString& text, int low, int high, int& value)
+{
+    bool ok = false;
+    value = text.toInt(&ok);
+    return ok && value >= low && value <= high;
+}
+
+int Usage(const QCommandLineParser& parser, const char* why)
+{
+    std::cerr << "camctl: " << why << "\n" << parser.helpText().toStdString();
+    return ExitUsage;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("camctl");
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Finds camera systems on the network and reads and writes their functions.\n"
+        "Commands: discover | dump SYSTEM | set SYSTEM ID VALUE | step SYSTEM ID STEPS | watch SYSTEM\n"
+        "Exit codes: 0 done, 2 usage, 3 system not found, 4 timed out, 5 no such function, 6 value refused.");
+    parser.addHelpOption();
+    parser.addOptions({
+        {"name-port", "UDP port of the name requests.", "port", "1500"},
+        {"destination", "Address the name requests go to.", "address", "255.255.255.255"},
+        {"timeout", "Longest wait for answers, lists and echoes, in ms.", "ms", "5000"},
+        {"device", "Only this device of the system: camera, base or ocp.", "device"},
+        {"duration", "How long watch runs, in ms (0: until interrupted).", "ms", "0"},
+    });
+    parser.addPositionalArgument("command", "discover, dump, set, step or watch");
+    // A negative step ("-3") would read as an option: whatever follows it is positional.
+    QStringList arguments = QCoreApplication::arguments();
+    static const QRegularExpression negative(QStringLiteral("^-\\d+$"));
+    if (const auto at = arguments.indexOf(negative); at > 0)
+        arguments.insert(at, QStringLiteral("--"));
+    parser.process(arguments);
+
+    const QStringList args = parser.positionalArguments();
+    if (args.isEmpty())
+        return Usage(parser, "no command given");
+    int port = 0, timeout = 0, duration = 0;
+    if (!ToInt(parser.value("name-port"), 1, 65535, port) || !ToInt(parser.value("timeout"), 1, 3600000, timeout) ||
+        !ToInt(parser.value("duration"), 0, 86400000, duration))
+        return Usage(parser, "a number option is out of range");
+    TCamCtlOptions options;
+    options.TimeoutMs = timeout;
+    if (parser.isSet("device")) {
+        const QString device = parser.value("device");
+        options.DeviceType = device == "camera" ? DeviceCamera : device == "base" ? DeviceBaseStation : device == "ocp" ? DeviceOcp : 0xFF;
+        if (options.DeviceType == 0xFF)
+            return Usage(parser, "--device is camera, base or ocp");
+    }
+    NameClientSettings().Port = static_cast<std::uint16_t>(port);
+    NameClientSettings().BroadcastAddress = parser.value("destination").toStdString();
+
+    const QString command = args[0];
+    const int expected = command == "discover" ? 1 : command == "dump" || command == "watch" ? 2 : command == "set" || command == "step" ? 4 : 0;
+    if (expected == 0)
+        return Usage(parser, "unknown command");
+    if (args.size() != expected)
+        return Usage(parser, "wrong number of arguments");
+    int system = 0, id = 0, steps = 0;
+    if (expected >= 2 && !ToInt(args[1], 1, 99, system))
+        return Usage(parser, "SYSTEM is a number from 1 to 99");
+    if (expected == 4 && !ToInt(args[2], 0, 65535, id))
+        return Usage(parser, "ID is a function id from 0 to 65535");
+    if (command == "step" && !ToInt(args[3], -127, 127, steps))
+        return Usage(parser, "STEPS is a number from -127 to 127");
+
+    TCamCtl ctl(options, std::cout, std::cerr);
+    if (command == "discover")
+        return ctl.Discover();
+    if (command == "dump")
+        return ctl.Dump(system);
+    if (command == "watch")
+        return ctl.Watch(system, duration);
+    if (command == "set")
+        return ctl.Set(system, static_cast<std::uint16_t>(id), args[3].toStdString());
+    return ctl.Step(system, static_cast<std::uint16_t>(id), steps);
+}
