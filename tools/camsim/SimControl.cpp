@@ -105,7 +105,8 @@ void SimControl::SendList(QTcpSocket* client, std::size_t from)
 {
     if (client->state() != QAbstractSocket::ConnectedState)
         return;
-    const std::size_t end = FFaults.slowListMs > 0 ? std::min(FFunctions.size(), from + slowListBatch) : FFunctions.size();
+    const std::size_t batch = FFaults.slowListMs > 0 ? slowListBatch : FFunctions.size();
+    const std::size_t end = std::min(FFunctions.size(), from + batch);
     TBuffer frames;
     for (std::size_t i = from; i < end; ++i)
         AppendBytes(frames, ValueFrame(FFunctions[i]));
@@ -145,7 +146,7 @@ void SimControl::HandleInfoRequest(QTcpSocket* client, const TBuffer& payload)
     const SimFunction* f = Find(payload);
     if (!f || payload.size() < 4)
         return;
-    if (payload[3] == RequestUnit && f->Kind() == KindMeasured)
+    if (payload[3] == RequestUnit && f->Kind() == SimKindMeasured)
         SendUnit(client, *f);
     else if (payload[3] == RequestItems && !f->labels.empty() && payload.size() == valueListRequestSize)
         SendItemValues(client, *f);

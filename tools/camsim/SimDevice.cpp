@@ -83,6 +83,7 @@ void SimDevice::Receive(QTcpSocket* socket)
     if (client == FClients.end())
         return;
     Client& c = *client->second;
+    const auto handle = [&](std::uint16_t protocol, const TBuffer& payload) { HandleFrame(socket, c, protocol, payload); };
     try {
         while (socket->bytesAvailable() > 0 && socket->state() == QAbstractSocket::ConnectedState) {
             std::uint8_t chunk[4096];
@@ -90,8 +91,7 @@ void SimDevice::Receive(QTcpSocket* socket)
             const auto n = socket->read(reinterpret_cast<char*>(chunk), room);
             if (n <= 0)
                 break;
-            ReassembleStream(c.ring, chunk, static_cast<std::size_t>(n), c.counters,
-                             [&](std::uint16_t protocol, const TBuffer& payload) { HandleFrame(socket, c, protocol, payload); });
+            ReassembleStream(c.ring, chunk, static_cast<std::size_t>(n), c.counters, handle);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "camsim: system %d type %u: closing a client: %s\n", FSystem, FType, e.what());

@@ -13,7 +13,7 @@ SimDrift::SimDrift(const std::vector<SimControl*>& controls, int changesPerSecon
     for (SimControl* control : controls) {
         const auto& functions = control->Functions();
         for (std::size_t i = 0; i < functions.size(); ++i) {
-            if (functions[i].Kind() == KindAnalog)
+            if (functions[i].Kind() == SimKindAnalog)
                 FTargets.push_back({control, i});
         }
     }

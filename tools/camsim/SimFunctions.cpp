@@ -77,15 +77,15 @@ struct MeasuredRule {
     std::int32_t reading; // number times 10^decimals
 };
 constexpr MeasuredRule measuredRules[] = {
-    {739, "\xB0" "C", 1, 1, SizeCodedDecimal, 415}, // camera temperature 41.5 degrees
-    {8281, "\xB0" "C", 1, 0, Size8Bit, 38},          // converter temperature
-    {8236, "m", 2, 0, Size12Bit, 1200},              // fiber cable lengths
-    {8239, "m", 2, 0, Size12Bit, 1200},
-    {8260, "m", 2, 0, Size12Bit, 850},               // triax cable length
-    {8242, "dB", 3, 1, SizeCodedDecimal, -125},      // fiber signal levels
-    {8246, "dB", 3, 1, SizeCodedDecimal, -131},
-    {8264, "dB", 3, 1, SizeCodedDecimal, -64},       // triax signal levels
-    {8267, "dB", 3, 1, SizeCodedDecimal, -58},
+    {739, "\xB0" "C", 1, 1, SimSizeCodedDecimal, 415}, // camera temperature 41.5 degrees
+    {8281, "\xB0" "C", 1, 0, SimSize8Bit, 38},          // converter temperature
+    {8236, "m", 2, 0, SimSize12Bit, 1200},              // fiber cable lengths
+    {8239, "m", 2, 0, SimSize12Bit, 1200},
+    {8260, "m", 2, 0, SimSize12Bit, 850},               // triax cable length
+    {8242, "dB", 3, 1, SimSizeCodedDecimal, -125},      // fiber signal levels
+    {8246, "dB", 3, 1, SimSizeCodedDecimal, -131},
+    {8264, "dB", 3, 1, SimSizeCodedDecimal, -64},       // triax signal levels
+    {8267, "dB", 3, 1, SimSizeCodedDecimal, -58},
 };
 
 struct LabelRule {
@@ -173,7 +173,8 @@ bool IsDiagnoseFunction(std::uint16_t id)
 
 std::uint16_t Descriptor(std::uint8_t kind, std::uint8_t sizeCode, bool readOnly)
 {
-    return static_cast<std::uint16_t>(kind | sizeCode << DescriptorSizeShift | (readOnly ? DescriptorReadOnly : 0));
+    const std::uint16_t access = readOnly ? SimDescriptorReadOnly : 0;
+    return static_cast<std::uint16_t>(kind | sizeCode << SimDescriptorSizeShift | access);
 }
 
 // A well-mixed number from the function's place, so that devices and systems differ but every
@@ -212,24 +213,27 @@ SimFunction Shape(const TMenuDefinition& entry, int system, std::uint32_t scatte
     SimFunction f;
     f.id = entry.Id;
     if (Contains(textGroups, entry.Group)) {
-        f.descriptor = Descriptor(KindText, Size8Bit, readOnly);
+        f.descriptor = Descriptor(SimKindText, SimSize8Bit, readOnly);
         f.text = TextOf(entry, system).substr(0, 255);
     } else if (const auto* rule = FindRule(measuredRules, entry.Id, &MeasuredRule::id)) {
-        f.descriptor = Descriptor(KindMeasured, rule->sizeCode, readOnly);
+        f.descriptor = Descriptor(SimKindMeasured, rule->sizeCode, readOnly);
         f.value = rule->reading;
         f.unit = {rule->decimals, rule->unitCode, rule->unit};
     } else if (const auto* labels = LabelsOf(entry.Id); labels || entry.Switch) {
-        f.descriptor = Descriptor(labels ? KindMode : KindSwitch, Size8Bit, readOnly);
+        f.descriptor = Descriptor(labels ? SimKindMode : SimKindSwitch, SimSize8Bit, readOnly);
         f.labels = labels ? *labels : switchLabels;
         f.maximum = static_cast<std::int32_t>(f.labels.size()) - 1;
         f.value = readOnly ? 0 : static_cast<std::int32_t>(scatter % f.labels.size());
     } else {
         const bool relative = entry.Id == masterBlackId || entry.Id == irisId;
         const bool fine = relative || Contains(fineGroups, entry.Group);
-        f.descriptor = Descriptor(KindAnalog, fine ? Size12Bit : Size8Bit, readOnly) | (relative ? DescriptorRelative : 0);
+        f.descriptor = Descriptor(SimKindAnalog, fine ? SimSize12Bit : SimSize8Bit, readOnly);
+        if (relative)
+            f.descriptor |= SimDescriptorRelative;
         f.maximum = fine ? 4095 : 255;
-        // Around the middle of the range, as a set-up camera would be.
-        f.value = f.maximum / 2 - f.maximum / 8 + static_cast<std::int32_t>(scatter % static_cast<std::uint32_t>(f.maximum / 4));
+        // Within the middle quarter of the range, as on a camera that has been set up.
+        const auto quarter = static_cast<std::uint32_t>(f.maximum / 4);
+        f.value = f.maximum / 2 - f.maximum / 8 + static_cast<std::int32_t>(scatter % quarter);
     }
     return f;
 }
@@ -238,9 +242,9 @@ SimFunction Shape(const TMenuDefinition& entry, int system, std::uint32_t scatte
 std::uint32_t StepsOf(std::uint8_t sizeCode)
 {
     switch (sizeCode) {
-    case Size8Bit:
+    case SimSize8Bit:
         return 256;
-    case Size12Bit:
+    case SimSize12Bit:
         return 4096;
     default:
         return 65536;
@@ -261,14 +265,15 @@ std::uint16_t CodedDecimal(std::int32_t number, std::uint8_t decimals)
 TBuffer SimFunction::ValueBytes() const
 {
     switch (Kind()) {
-    case KindText:
+    case SimKindText:
         return StringToBytes(text);
-    case KindMeasured:
-        return WordToBytes(SizeCode() == SizeCodedDecimal
-                               ? CodedDecimal(value, unit.decimals)
-                               : static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & (StepsOf(SizeCode()) - 1)));
-    case KindAnalog:
-        if (SizeCode() != Size8Bit)
+    case SimKindMeasured:
+        // Coded decimal, or the number in two's complement of the size code's width.
+        if (SizeCode() == SimSizeCodedDecimal)
+            return WordToBytes(CodedDecimal(value, unit.decimals));
+        return WordToBytes(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & (StepsOf(SizeCode()) - 1)));
+    case SimKindAnalog:
+        if (SizeCode() != SimSize8Bit)
             return WordToBytes(static_cast<std::uint16_t>(value));
         [[fallthrough]];
     default:
@@ -307,7 +312,7 @@ std::vector<SimFunction> BuildFunctions(int system, std::uint8_t deviceType, con
         SimFunction f = Shape(entry, system, Scatter(system, deviceType, entry.Id), readOnly);
         if (options.alarm && f.id == genLockId) {
             f.value = 1; // "Unlocked"
-            f.descriptor |= DescriptorAlarm;
+            f.descriptor |= SimDescriptorAlarm;
         }
         functions.push_back(std::move(f));
     }

@@ -19,23 +19,23 @@ enum : std::uint8_t {
 // Descriptor word: kind in bits 0-3, relative bit 6, size code in bits 7-8, read/write state in
 // bits 9-10 (1: read-only), alarm bit 11. Availability (bits 4-5) is always 0: shown and enabled.
 enum : std::uint8_t {
-    KindAnalog = 0,
-    KindMode = 1,
-    KindSwitch = 2,
-    KindText = 4,
-    KindMeasured = 5,
+    SimKindAnalog = 0,
+    SimKindMode = 1,
+    SimKindSwitch = 2,
+    SimKindText = 4,
+    SimKindMeasured = 5,
 };
-constexpr std::uint16_t DescriptorRelative = 1 << 6;
-constexpr int DescriptorSizeShift = 7;
-constexpr std::uint16_t DescriptorReadOnly = 1 << 9;
-constexpr std::uint16_t DescriptorAlarm = 1 << 11;
+constexpr std::uint16_t SimDescriptorRelative = 1 << 6;
+constexpr int SimDescriptorSizeShift = 7;
+constexpr std::uint16_t SimDescriptorReadOnly = 1 << 9;
+constexpr std::uint16_t SimDescriptorAlarm = 1 << 11;
 
 // Size codes: 8, 12 and 16 bit values, and the coded decimal number of measured values.
 enum : std::uint8_t {
-    Size8Bit = 0,
-    Size12Bit = 1,
-    Size16Bit = 2,
-    SizeCodedDecimal = 3,
+    SimSize8Bit = 0,
+    SimSize12Bit = 1,
+    SimSize16Bit = 2,
+    SimSizeCodedDecimal = 3,
 };
 
 struct SimUnit {
@@ -56,8 +56,8 @@ struct SimFunction {
     SimUnit unit;                    // measured value
 
     std::uint8_t Kind() const { return descriptor & 0x0F; }
-    std::uint8_t SizeCode() const { return (descriptor >> DescriptorSizeShift) & 0x03; }
-    bool Relative() const { return descriptor & DescriptorRelative; }
+    std::uint8_t SizeCode() const { return (descriptor >> SimDescriptorSizeShift) & 0x03; }
+    bool Relative() const { return descriptor & SimDescriptorRelative; }
     bool ReadOnly() const { return ((descriptor >> 9) & 0x03) == 1; }
 
     // The value bytes of a value message.

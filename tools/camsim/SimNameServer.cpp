@@ -24,12 +24,7 @@ SimNameServer::SimNameServer(const QString& host, std::vector<SimNamedDevice> de
     connect(&FSocket, &QUdpSocket::readyRead, this, [this] { Receive(); });
 }
 
-bool SimNameServer::Listen(std::uint16_t port)
-{
-    // Several simulators (parallel tests) may share the default port; the kernel hands a request
-    // to one of them, so a test that asks for names takes a port of its own (0).
-    return FSocket.bind(QHostAddress(FHost), port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
-}
+bool SimNameServer::Listen(std::uint16_t port) { return FSocket.bind(QHostAddress(FHost), port); }
 
 void SimNameServer::Receive()
 {

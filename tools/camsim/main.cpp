@@ -109,12 +109,15 @@ int main(int argc, char** argv)
     std::vector<int> refused, alarmSystems;
     SimNameSilence silence;
     int namePort = 0, driftRate = 0;
-    if (!parseNumbers(parser, "refuse", 0, 65535, refused) || !parseNumber(parser, "drop-after", 0, 86400, faults.dropAfterSeconds) ||
-        !parseNumber(parser, "slow-list", 0, 60000, faults.control.slowListMs) ||
-        !parseNumbers(parser, "alarm", 1, maxSystem, alarmSystems) || !parseNumber(parser, "drift", 0, 1000000, driftRate) ||
-        !parseNumbers(parser, "no-answer", 1, maxSystem, silence.systems) ||
-        !parseNumber(parser, "silent-after", 0, 86400, silence.afterSeconds) ||
-        !parseNumber(parser, "name-port", 0, 65535, namePort))
+    const bool parsed = parseNumbers(parser, "refuse", 0, 65535, refused) &&
+                        parseNumber(parser, "drop-after", 0, 86400, faults.dropAfterSeconds) &&
+                        parseNumber(parser, "slow-list", 0, 60000, faults.control.slowListMs) &&
+                        parseNumbers(parser, "alarm", 1, maxSystem, alarmSystems) &&
+                        parseNumber(parser, "drift", 0, 1000000, driftRate) &&
+                        parseNumbers(parser, "no-answer", 1, maxSystem, silence.systems) &&
+                        parseNumber(parser, "silent-after", 0, 86400, silence.afterSeconds) &&
+                        parseNumber(parser, "name-port", 0, 65535, namePort);
+    if (!parsed)
         return 2;
     faults.silentKeepAlive = parser.isSet("silent-keepalive");
     faults.refused.assign(refused.begin(), refused.end());
@@ -128,7 +131,8 @@ int main(int argc, char** argv)
     for (int system = first; system <= last; ++system) {
         for (std::uint8_t type : {SimCameraHead, SimBaseStation, SimOcp}) {
             const SimFunctionOptions options{parser.isSet("full"), std::ranges::count(alarmSystems, system) > 0};
-            auto device = std::make_unique<SimDevice>(system, type, host, faults, BuildFunctions(system, type, options));
+            auto device =
+                std::make_unique<SimDevice>(system, type, host, faults, BuildFunctions(system, type, options));
             if (!device->Listen()) {
                 std::fprintf(stderr, "camsim: cannot listen on %s\n", qPrintable(host));
                 return 1;
