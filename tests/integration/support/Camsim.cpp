@@ -7,10 +7,16 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 bool Camsim::Start(const QStringList& arguments, std::string& error)
 {
     const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("camsim");
     FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that dies (a sanitizer abort, a time-out) takes its simulator with it.
+    FProcess.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     // A free name port of its own, so that simulators of tests running side by side never clash.
     FProcess.start(program, QStringList{"--name-port", "0"} + arguments);
     if (!FProcess.waitForStarted(5000)) {
@@ -44,11 +50,14 @@ bool Camsim::Start(const QStringList& arguments, std::string& error)
     }
 }
 
-Camsim::~Camsim()
+void Camsim::Stop()
 {
     FProcess.kill();
     FProcess.waitForFinished(5000);
+    FDevices.clear();
 }
+
+Camsim::~Camsim() { Stop(); }
 
 const CamsimDevice& Camsim::Device(int system, const std::string& type) const { return FDevices.at({system, type}); }
 

@@ -21,7 +21,10 @@ struct CamsimDevice {
 class Camsim {
 public:
     // Starts the simulator found beside the test program; false (with the reason) when it fails.
+    // A --name-port among the arguments takes the place of the free port chosen otherwise.
     bool Start(const QStringList& arguments, std::string& error);
+    // Ends the simulator: its devices fall silent and their links break.
+    void Stop();
     ~Camsim();
 
     const CamsimDevice& Device(int system, const std::string& type) const;
