@@ -20,20 +20,6 @@ TBuffer WithId(std::uint8_t type, std::uint16_t id)
     return payload;
 }
 
-std::uint16_t StatusFunctionOf(std::uint8_t deviceType)
-{
-    switch (deviceType) {
-    case 1:
-        return BaseStationCommId;
-    case 2:
-        return CameraCommId;
-    case 4:
-        return OcpCommId;
-    default:
-        return 0;
-    }
-}
-
 } // namespace
 
 TNSControl::TNSControl(TNSLinkOwner* owner, TNSFunctionList* functions)
@@ -91,7 +77,7 @@ void TNSControl::RequestUnitInfo(std::uint16_t id)
 
 void TNSControl::SetStatus(std::int32_t value)
 {
-    const std::uint16_t id = StatusFunctionOf(DeviceType());
+    const std::uint16_t id = StatusFunctionId(DeviceType());
     if (id != 0 && FFunctions)
         FFunctions->GetOrCreate(id)->SetValue(value);
 }

@@ -15,6 +15,20 @@ TModelHooks& ModelHooks()
     return hooks;
 }
 
+std::uint16_t StatusFunctionId(std::uint8_t deviceType)
+{
+    switch (deviceType) {
+    case 1:
+        return BaseStationCommId;
+    case 2:
+        return CameraCommId;
+    case 4:
+        return OcpCommId;
+    default:
+        return 0;
+    }
+}
+
 // ------------------------------------------------------------------------ acknowledged alarms
 
 TAcknowledgedAlarms& AcknowledgedAlarms()

@@ -41,6 +41,9 @@ enum : std::uint16_t {
     OcpCommId = 2435,
 };
 
+// The connection status function of a device type (1 base station, 2 camera head, 4 OCP); 0 for others.
+std::uint16_t StatusFunctionId(std::uint8_t deviceType);
+
 // What a function knows of a widget bound to it; widgets add and remove themselves.
 class TNSWidgetBase {
 public:

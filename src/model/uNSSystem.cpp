@@ -12,20 +12,6 @@ namespace {
 
 TAllSystems* registry = nullptr;
 
-std::uint16_t StatusFunctionId(std::uint8_t type)
-{
-    switch (type) {
-    case DeviceBaseStation:
-        return BaseStationCommId;
-    case DeviceCamera:
-        return CameraCommId;
-    case DeviceOcp:
-        return OcpCommId;
-    default:
-        return 0;
-    }
-}
-
 // A system number written in decimal digits only ("007" is 7); -1 for anything else.
 int ParseSystemNumber(const std::string& name)
 {

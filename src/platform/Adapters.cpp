@@ -1,5 +1,6 @@
 #include "Adapters.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkInterface>
 
@@ -51,6 +52,19 @@ int adapterType(QNetworkInterface::InterfaceType type)
 
 bool SystemAdapterSource::fetch(std::vector<AdapterInfo>& adapters)
 {
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    if (FReadAtMs < 0 || clock.elapsed() - FReadAtMs >= 1000) {
+        FCached = ReadSystem();
+        FReadAtMs = clock.elapsed();
+    }
+    adapters = FCached;
+    return true;
+}
+
+std::vector<AdapterInfo> SystemAdapterSource::ReadSystem()
+{
     const auto gateways = defaultGateways();
     std::vector<AdapterInfo> found;
     for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
@@ -74,8 +88,7 @@ bool SystemAdapterSource::fetch(std::vector<AdapterInfo>& adapters)
             info.Mac[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(mac[i].toUInt(nullptr, 16));
         found.push_back(std::move(info));
     }
-    adapters = std::move(found);
-    return true;
+    return found;
 }
 
 } // namespace platform

@@ -29,9 +29,15 @@ public:
 };
 
 // The machine's adapters, loopback interfaces left out (the panel never talks through them).
+// Every link asks at each connect; the list is read from the system at most once a second.
 class SystemAdapterSource : public IAdapterSource {
 public:
     bool fetch(std::vector<AdapterInfo>& adapters) override;
+
+private:
+    std::vector<AdapterInfo> FCached;
+    std::int64_t FReadAtMs = -1;
+    std::vector<AdapterInfo> ReadSystem();
 };
 
 // A fixed list for tests.

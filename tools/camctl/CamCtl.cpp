@@ -17,14 +17,9 @@ std::string Status(const TNSDevice* device)
     return device->Host() + ":" + std::to_string(device->Port());
 }
 
-std::uint16_t StatusId(std::uint8_t type)
-{
-    return type == DeviceCamera ? CameraCommId : type == DeviceBaseStation ? BaseStationCommId : OcpCommId;
-}
-
 bool Started(TNSDevice* device)
 {
-    const TNSFunctionBase* status = device->Functions().Find(StatusId(device->DeviceType()));
+    const TNSFunctionBase* status = device->Functions().Find(StatusFunctionId(device->DeviceType()));
     return status && status->Value() == 1;
 }
 
