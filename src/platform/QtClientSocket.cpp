@@ -1,7 +1,11 @@
 #include "QtClientSocket.h"
 
-#include <QHostAddress>
 #include <QTcpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -41,7 +45,7 @@ public:
     {
         FConnectPending = true;
         if (!localAddress.empty())
-            FSocket.bind(QHostAddress(QString::fromStdString(localAddress)), 0);
+            BindAddressOnly(localAddress);
         FSocket.connectToHost(QString::fromStdString(host), port);
     }
 
@@ -76,6 +80,26 @@ private:
     QTcpSocket FSocket;
     SocketState FState = SocketState::Closed;
     bool FConnectPending = false;
+
+    // Binds the local address but leaves the port to the connect: a bind that takes a port at
+    // once draws from the smaller range the kernel keeps for binds, which hundreds of links that
+    // reconnect (and leave closed connections waiting behind them) use up within a minute.
+    void BindAddressOnly(const std::string& address)
+    {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1)
+            return;
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return;
+        const int on = 1;
+        setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0 &&
+            FSocket.setSocketDescriptor(fd, QAbstractSocket::BoundState))
+            return;
+        ::close(fd); // the link connects unbound instead
+    }
 
     void changeState(SocketState next)
     {
