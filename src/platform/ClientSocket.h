@@ -3,6 +3,7 @@
 // thread through the event loop, never from inside the call that caused them.
 
 #include "DatagramSocket.h"
+#include "Servers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,8 @@ public:
     virtual ~ISocketFactory() = default;
     virtual std::unique_ptr<IClientSocket> createClientSocket() = 0;
     virtual std::unique_ptr<IDatagramSocket> createDatagramSocket() = 0;
+    virtual std::unique_ptr<IUdpServer> createUdpServer() = 0;
+    virtual std::unique_ptr<ITcpServer> createTcpServer() = 0;
 };
 
 } // namespace platform

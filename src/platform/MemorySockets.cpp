@@ -1,5 +1,6 @@
 #include "MemorySockets.h"
 
+#include <algorithm>
 #include <deque>
 
 namespace platform {
@@ -164,6 +165,127 @@ private:
     std::string FLocalAddress; // empty while closed
 };
 
+template <typename Server>
+bool MemoryListener<Server>::listen(const std::string& address, std::uint16_t port)
+{
+    FAddress = address.empty() ? "0.0.0.0" : address;
+    FPort = port != 0 ? port : FNetwork.FNextPort++;
+    return true;
+}
+
+template class MemoryListener<IUdpServer>;
+template class MemoryListener<ITcpServer>;
+
+namespace {
+
+template <typename Server>
+Server* ListeningOn(const std::vector<Server*>& servers, std::uint16_t port)
+{
+    for (Server* server : servers)
+        if (server->isListening() && server->localPort() == port)
+            return server;
+    return nullptr;
+}
+
+template <typename Server>
+void Forget(std::vector<Server*>& servers, Server* server)
+{
+    servers.erase(std::remove(servers.begin(), servers.end(), server), servers.end());
+}
+
+} // namespace
+
+MemoryUdpServer::MemoryUdpServer(MemoryNetwork& network) : MemoryListener(network) { FNetwork.FUdpServers.push_back(this); }
+
+MemoryUdpServer::~MemoryUdpServer() { Forget(FNetwork.FUdpServers, this); }
+
+bool MemoryUdpServer::sendTo(const std::uint8_t* bytes, std::size_t count, const std::string& host, std::uint16_t port)
+{
+    if (!isListening())
+        return false;
+    std::lock_guard lock(FNetwork.FSentLock);
+    FNetwork.FSent.push_back({FAddress, host + ":" + std::to_string(port), {bytes, bytes + count}});
+    return true;
+}
+
+void MemoryUdpServer::receive(const std::vector<std::uint8_t>& bytes, const std::string& fromHost, std::uint16_t fromPort)
+{
+    if (isListening() && !bytes.empty())
+        if (auto handler = OnDatagram)
+            handler(bytes.data(), bytes.size(), fromHost, fromPort);
+}
+
+MemoryTcpServer::MemoryTcpServer(MemoryNetwork& network) : MemoryListener(network) { FNetwork.FTcpServers.push_back(this); }
+
+MemoryTcpServer::~MemoryTcpServer()
+{
+    *FAlive = false;
+    Forget(FNetwork.FTcpServers, this);
+}
+
+void MemoryTcpServer::close()
+{
+    MemoryListener::close();
+    for (auto& [id, client] : FClients)
+        client.open = false;
+}
+
+bool MemoryTcpServer::send(ClientId client, const std::uint8_t* bytes, std::size_t count)
+{
+    const auto found = FClients.find(client);
+    if (found == FClients.end() || !found->second.open)
+        return false;
+    found->second.sent.insert(found->second.sent.end(), bytes, bytes + count);
+    return true;
+}
+
+void MemoryTcpServer::closeClient(ClientId client) { end(client); }
+
+ClientId MemoryTcpServer::connectClient()
+{
+    const ClientId id = FNextId++;
+    FClients[id];
+    if (auto handler = OnClientConnected)
+        handler(id);
+    return id;
+}
+
+void MemoryTcpServer::receive(ClientId client, const std::vector<std::uint8_t>& bytes)
+{
+    if (clientOpen(client) && !bytes.empty())
+        if (auto handler = OnClientData)
+            handler(client, bytes.data(), bytes.size());
+}
+
+void MemoryTcpServer::disconnectClient(ClientId client) { end(client); }
+
+std::vector<std::uint8_t> MemoryTcpServer::takeSent(ClientId client)
+{
+    std::vector<std::uint8_t> bytes;
+    if (const auto found = FClients.find(client); found != FClients.end())
+        bytes.swap(found->second.sent);
+    return bytes;
+}
+
+bool MemoryTcpServer::clientOpen(ClientId client) const
+{
+    const auto found = FClients.find(client);
+    return found != FClients.end() && found->second.open;
+}
+
+void MemoryTcpServer::end(ClientId client)
+{
+    if (!clientOpen(client))
+        return;
+    FClients[client].open = false;
+    FNetwork.FScheduler.post([this, client, alive = FAlive] {
+        if (!*alive)
+            return;
+        if (auto handler = OnClientGone)
+            handler(client);
+    });
+}
+
 void MemoryPeer::send(const std::vector<std::uint8_t>& bytes)
 {
     if (!FPipe->open)
@@ -200,6 +322,14 @@ void MemoryPeer::setOnData(std::function<void()> handler) { FPipe->peerData = st
 std::unique_ptr<IClientSocket> MemoryNetwork::createClientSocket() { return std::make_unique<MemoryClientSocket>(*this); }
 
 std::unique_ptr<IDatagramSocket> MemoryNetwork::createDatagramSocket() { return std::make_unique<MemoryDatagramSocket>(*this); }
+
+std::unique_ptr<IUdpServer> MemoryNetwork::createUdpServer() { return std::make_unique<MemoryUdpServer>(*this); }
+
+std::unique_ptr<ITcpServer> MemoryNetwork::createTcpServer() { return std::make_unique<MemoryTcpServer>(*this); }
+
+MemoryUdpServer* MemoryNetwork::udpServer(std::uint16_t port) const { return ListeningOn(FUdpServers, port); }
+
+MemoryTcpServer* MemoryNetwork::tcpServer(std::uint16_t port) const { return ListeningOn(FTcpServers, port); }
 
 std::vector<MemoryNetwork::SentDatagram> MemoryNetwork::sentDatagrams() const
 {

@@ -7,15 +7,10 @@ namespace platform {
 
 namespace {
 
-struct Services {
-    IScheduler* scheduler = nullptr;
-    ISocketFactory* sockets = nullptr;
-    IAdapterSource* adapters = nullptr;
-};
 
-Services& current()
+ScopedPlatform::Services& current()
 {
-    static Services services;
+    static ScopedPlatform::Services services;
     return services;
 }
 
@@ -46,22 +41,33 @@ IAdapterSource& Adapters()
     return s.adapters ? *s.adapters : realService<SystemAdapterSource>();
 }
 
-ScopedPlatform::ScopedPlatform(IScheduler* scheduler, ISocketFactory* sockets, IAdapterSource* adapters)
-    : FScheduler(current().scheduler), FSockets(current().sockets), FAdapters(current().adapters)
+IIdentity& Identity()
 {
-    if (scheduler)
-        current().scheduler = scheduler;
-    if (sockets)
-        current().sockets = sockets;
-    if (adapters)
-        current().adapters = adapters;
+    auto& s = current();
+    return s.identity ? *s.identity : realService<SystemIdentity>();
 }
 
-ScopedPlatform::~ScopedPlatform()
+IDeviceWatcher& DeviceWatcher()
 {
-    current().scheduler = FScheduler;
-    current().sockets = FSockets;
-    current().adapters = FAdapters;
+    auto& s = current();
+    if (s.devices)
+        return *s.devices;
+    static const std::unique_ptr<IDeviceWatcher> watcher = CreateSystemDeviceWatcher();
+    return *watcher;
 }
+
+ScopedPlatform::ScopedPlatform(IScheduler* scheduler, ISocketFactory* sockets, IAdapterSource* adapters, IIdentity* identity,
+                               IDeviceWatcher* devices)
+    : FSaved(current())
+{
+    auto& s = current();
+    s.scheduler = scheduler ? scheduler : s.scheduler;
+    s.sockets = sockets ? sockets : s.sockets;
+    s.adapters = adapters ? adapters : s.adapters;
+    s.identity = identity ? identity : s.identity;
+    s.devices = devices ? devices : s.devices;
+}
+
+ScopedPlatform::~ScopedPlatform() { current() = FSaved; }
 
 } // namespace platform

@@ -1,0 +1,7 @@
+#include "uPanelPorts.h"
+
+TPanelPorts& PanelPorts()
+{
+    static TPanelPorts ports;
+    return ports;
+}

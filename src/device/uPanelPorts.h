@@ -1,0 +1,16 @@
+#pragma once
+// Where the panel's own servers listen. The program fills it from its options at start-up,
+// before the servers are created; tests and the demo move the panel to free ports. The discovery
+// answer and the port replies announce these ports, so the panel always names the ones it uses.
+
+#include <cstdint>
+#include <string>
+
+struct TPanelPorts {
+    std::uint16_t Discover = 1500;
+    std::uint16_t Connect = 1680;
+    std::uint16_t Download = 1690;
+    std::string ListenAddress; // empty: every address
+};
+
+TPanelPorts& PanelPorts();
