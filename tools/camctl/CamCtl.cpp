@@ -1,11 +1,13 @@
 #include "CamCtl.h"
 
 #include "uMenuTable.h"
+#include "uNSName.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <ostream>
 
 namespace {
@@ -83,9 +85,22 @@ const char* DeviceName(std::uint8_t type)
     }
 }
 
-TCamCtl::TCamCtl(const TCamCtlOptions& options, std::ostream& out, std::ostream& err) : FOptions(options), FOut(out), FErr(err) {}
+TCamCtl::TCamCtl(const TCamCtlOptions& options, std::ostream& out, std::ostream& err) : FOptions(options), FOut(out), FErr(err)
+{
+    TNSName* client = FRegistry.NameClient();
+    auto registryAnswer = client->OnAnswer;
+    client->OnAnswer = [this, registryAnswer](TNSName* sender, std::uint8_t type, const std::string& host, const std::string& name,
+                                              std::uint16_t port) {
+        if (type == DevicePanel) {
+            const bool known = std::any_of(FPanels.begin(), FPanels.end(), [&](const TPanelAnswer& p) { return p.Name == name && p.Host == host; });
+            if (!known)
+                FPanels.push_back({name, host, port});
+        }
+        registryAnswer(sender, type, host, name, port);
+    };
+}
 
-TCamCtl::~TCamCtl() = default;
+TCamCtl::~TCamCtl() { FRegistry.NameClient()->OnAnswer = nullptr; }
 
 bool TCamCtl::WaitFor(const std::function<bool()>& condition, int timeoutMs)
 {
@@ -119,8 +134,10 @@ int TCamCtl::Discover()
         ForEachDevice(system, [this](TNSDevice* d) { FOut << " " << DeviceName(d->DeviceType()) << " " << Status(d); });
         FOut << "\n";
     }
-    if (found == 0) {
-        FErr << "camctl: no camera system answered\n";
+    for (const TPanelAnswer& panel : FPanels)
+        FOut << "panel " << panel.Name << ": " << panel.Host << ":" << panel.Port << "\n";
+    if (found == 0 && FPanels.empty()) {
+        FErr << "camctl: nothing answered\n";
         return ExitNoSystem;
     }
     return ExitOk;

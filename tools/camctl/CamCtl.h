@@ -7,6 +7,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 // Exit codes a script can rely on.
 enum : int {
@@ -37,10 +38,18 @@ public:
     int Watch(int system, int durationMs);
 
 private:
+    struct TPanelAnswer {
+        std::string Name;
+        std::string Host;
+        std::uint16_t Port;
+    };
+
     TCamCtlOptions FOptions;
     std::ostream& FOut;
     std::ostream& FErr;
     TAllSystems FRegistry;
+    // Panels answer the name requests too; the registry has no place for them.
+    std::vector<TPanelAnswer> FPanels;
 
     // Runs the event loop until the condition holds or the time is over; returns the condition.
     bool WaitFor(const std::function<bool()>& condition, int timeoutMs);

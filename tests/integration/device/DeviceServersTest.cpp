@@ -10,6 +10,10 @@
 
 #include "Platform.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -247,4 +251,16 @@ TEST_F(DeviceServersTest, AFloodingClientIsClosedAndOthersAreServed)
     waiting.Send({1, ConnectKeepAliveRequest});
     EXPECT_EQ(waiting.Take(5), Connect({ConnectKeepAliveAnswer}));
     EXPECT_TRUE(PumpSockets([&] { return ConnectServer->ClientCount() == 1; }));
+}
+
+TEST_F(DeviceServersTest, ServiceToolInAnotherProcessFindsThePanel)
+{
+    QProcess camctl;
+    camctl.start(QDir(QCoreApplication::applicationDirPath()).filePath("camctl"),
+                 {"--name-port", QString::number(PanelPorts().Discover), "--destination", "127.0.0.1", "--timeout", "1500", "discover"});
+    ASSERT_TRUE(camctl.waitForStarted(5000));
+    ASSERT_TRUE(PumpSockets([&] { return camctl.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(camctl.exitCode(), 0);
+    const std::string expected = "panel " + PanelName + ": 10.1.2.3:" + std::to_string(PanelPorts().Connect);
+    EXPECT_NE(camctl.readAllStandardOutput().toStdString().find(expected), std::string::npos);
 }
