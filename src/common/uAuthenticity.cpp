@@ -1,5 +1,7 @@
 #include "uAuthenticity.h"
 
+#include "uRegistry.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -83,6 +85,22 @@ bool VerifySignedFile(const std::string& path, const std::vector<TPublicKey>& tr
     std::size_t size = 0;
     return VerifySignedContents(contents, trusted, size, error);
 }
+
+std::vector<TPublicKey> TrustedKeys()
+{
+    std::vector<TPublicKey> keys;
+    std::string text;
+    for (int n = 0; ReadRegString(std::to_string(n), text, TRootKey::LocalMachine, RegKeyApplication + "\\TrustedKeys"); ++n) {
+        TPublicKey key;
+        if (KeyFromText(text, key))
+            keys.push_back(key);
+        else
+            qWarning("trusted key %d in the settings is not a public key; it is left out", n);
+    }
+    return keys;
+}
+
+bool VerifyProgram(const std::string& path, std::string& error) { return VerifySignedFile(path, TrustedKeys(), error); }
 
 bool GenerateKeyPair(TPrivateKey& privateKey, TPublicKey& publicKey)
 {

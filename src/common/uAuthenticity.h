@@ -26,6 +26,12 @@ bool VerifySignedContents(const TBuffer& signedFile, const std::vector<TPublicKe
 // The same for a file on disk.
 bool VerifySignedFile(const std::string& path, const std::vector<TPublicKey>& trusted, std::string& error);
 
+// The public keys this panel trusts: the local-machine settings "TrustedKeys" under the
+// application key, values "0", "1", ... (base64), numbered without gaps. None is built in.
+std::vector<TPublicKey> TrustedKeys();
+// Checks a program from outside against the trusted keys.
+bool VerifyProgram(const std::string& path, std::string& error);
+
 bool GenerateKeyPair(TPrivateKey& privateKey, TPublicKey& publicKey);
 bool PublicKeyOf(const TPrivateKey& privateKey, TPublicKey& publicKey);
 

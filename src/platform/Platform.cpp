@@ -7,45 +7,31 @@ namespace platform {
 
 namespace {
 
-
 ScopedPlatform::Services& current()
 {
     static ScopedPlatform::Services services;
     return services;
 }
 
-template <typename Real>
-Real& realService()
+// The installed service, else the real one, made on first use.
+template <typename Real, typename Service>
+Service& installedOr(Service* installed)
 {
+    if (installed)
+        return *installed;
     static Real service;
     return service;
 }
 
 } // namespace
 
-IScheduler& Scheduler()
-{
-    auto& s = current();
-    return s.scheduler ? *s.scheduler : realService<QtScheduler>();
-}
+IScheduler& Scheduler() { return installedOr<QtScheduler>(current().scheduler); }
 
-ISocketFactory& Sockets()
-{
-    auto& s = current();
-    return s.sockets ? *s.sockets : realService<QtSocketFactory>();
-}
+ISocketFactory& Sockets() { return installedOr<QtSocketFactory>(current().sockets); }
 
-IAdapterSource& Adapters()
-{
-    auto& s = current();
-    return s.adapters ? *s.adapters : realService<SystemAdapterSource>();
-}
+IAdapterSource& Adapters() { return installedOr<SystemAdapterSource>(current().adapters); }
 
-IIdentity& Identity()
-{
-    auto& s = current();
-    return s.identity ? *s.identity : realService<SystemIdentity>();
-}
+IIdentity& Identity() { return installedOr<SystemIdentity>(current().identity); }
 
 IDeviceWatcher& DeviceWatcher()
 {
@@ -56,16 +42,31 @@ IDeviceWatcher& DeviceWatcher()
     return *watcher;
 }
 
-ScopedPlatform::ScopedPlatform(IScheduler* scheduler, ISocketFactory* sockets, IAdapterSource* adapters, IIdentity* identity,
-                               IDeviceWatcher* devices)
+IPower& Power() { return installedOr<LogindPower>(current().power); }
+
+IServiceManager& ServiceManager() { return installedOr<SystemdServiceManager>(current().serviceManager); }
+
+ScopedPlatform::ScopedPlatform(const Services& replacements)
     : FSaved(current())
 {
     auto& s = current();
-    s.scheduler = scheduler ? scheduler : s.scheduler;
-    s.sockets = sockets ? sockets : s.sockets;
-    s.adapters = adapters ? adapters : s.adapters;
-    s.identity = identity ? identity : s.identity;
-    s.devices = devices ? devices : s.devices;
+    const auto replace = [](auto*& service, auto* replacement) {
+        if (replacement)
+            service = replacement;
+    };
+    replace(s.scheduler, replacements.scheduler);
+    replace(s.sockets, replacements.sockets);
+    replace(s.adapters, replacements.adapters);
+    replace(s.identity, replacements.identity);
+    replace(s.devices, replacements.devices);
+    replace(s.power, replacements.power);
+    replace(s.serviceManager, replacements.serviceManager);
+}
+
+ScopedPlatform::ScopedPlatform(IScheduler* scheduler, ISocketFactory* sockets, IAdapterSource* adapters, IIdentity* identity,
+                               IDeviceWatcher* devices)
+    : ScopedPlatform(Services{scheduler, sockets, adapters, identity, devices})
+{
 }
 
 ScopedPlatform::~ScopedPlatform() { current() = FSaved; }

@@ -1,12 +1,14 @@
 #pragma once
-// The platform services that the protocol layers use. The program runs on the real ones; a test
+// The platform services that the program's layers use. The program runs on the real ones; a test
 // installs its doubles for its own lifetime with ScopedPlatform.
 
 #include "Adapters.h"
 #include "ClientSocket.h"
 #include "DeviceWatcher.h"
 #include "Identity.h"
+#include "Power.h"
 #include "Scheduler.h"
+#include "ServiceManager.h"
 
 namespace platform {
 
@@ -15,23 +17,29 @@ ISocketFactory& Sockets();
 IAdapterSource& Adapters();
 IIdentity& Identity();
 IDeviceWatcher& DeviceWatcher();
+IPower& Power();
+IServiceManager& ServiceManager();
 
-// Replaces services while it lives; a null argument keeps the current one.
+// Replaces services while it lives; a null pointer keeps the current one.
 class ScopedPlatform {
 public:
-    ScopedPlatform(IScheduler* scheduler, ISocketFactory* sockets, IAdapterSource* adapters,
-                   IIdentity* identity = nullptr, IDeviceWatcher* devices = nullptr);
-    ~ScopedPlatform();
-    ScopedPlatform(const ScopedPlatform&) = delete;
-    ScopedPlatform& operator=(const ScopedPlatform&) = delete;
-
     struct Services {
         IScheduler* scheduler = nullptr;
         ISocketFactory* sockets = nullptr;
         IAdapterSource* adapters = nullptr;
         IIdentity* identity = nullptr;
         IDeviceWatcher* devices = nullptr;
+        IPower* power = nullptr;
+        IServiceManager* serviceManager = nullptr;
     };
+
+    // ScopedPlatform scope({.power = &power, .serviceManager = &services});
+    explicit ScopedPlatform(const Services& replacements);
+    ScopedPlatform(IScheduler* scheduler, ISocketFactory* sockets, IAdapterSource* adapters,
+                   IIdentity* identity = nullptr, IDeviceWatcher* devices = nullptr);
+    ~ScopedPlatform();
+    ScopedPlatform(const ScopedPlatform&) = delete;
+    ScopedPlatform& operator=(const ScopedPlatform&) = delete;
 
 private:
     Services FSaved;

@@ -1,4 +1,8 @@
 #include "uAuthenticity.h"
+#include "uPaths.h"
+#include "uRegistry.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -50,4 +54,21 @@ TEST(Authenticity, KeysAsText)
     EXPECT_EQ(parsed, publicKey);
     for (const char* bad : {"", "not base64!", "AAAA"})
         EXPECT_FALSE(KeyFromText(bad, parsed)) << bad;
+}
+
+TEST(Authenticity, TrustedKeysComeFromTheLocalMachineSettings)
+{
+    QTemporaryDir folder;
+    const TPaths saved = Paths();
+    Paths().SettingsFolder = folder.path().toStdString();
+    TPrivateKey key;
+    TPublicKey publicKey;
+    ASSERT_TRUE(GenerateKeyPair(key, publicKey));
+    EXPECT_TRUE(TrustedKeys().empty());
+    const std::string trusted = RegKeyApplication + "\\TrustedKeys";
+    ASSERT_TRUE(WriteRegString("0", KeyToText(publicKey), TRootKey::LocalMachine, trusted));
+    ASSERT_TRUE(WriteRegString("1", "garbage", TRootKey::LocalMachine, trusted));
+    ASSERT_TRUE(WriteRegString("3", KeyToText(publicKey), TRootKey::LocalMachine, trusted)); // after a gap: not read
+    EXPECT_EQ(TrustedKeys(), std::vector<TPublicKey>{publicKey});
+    Paths() = saved;
 }

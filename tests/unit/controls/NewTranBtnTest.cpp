@@ -1,0 +1,130 @@
+#include <QTest>
+#include <QTimer>
+
+#include "ControlsFixture.h"
+#include "uNewTranBtn.h"
+#include "uSystemHelpers.h"
+
+namespace {
+
+// 40 x 20: the left quarter transparent, the next quarter black, the right half red.
+QImage ScrollPicture()
+{
+    QImage picture = Filled(40, 20, Qt::red);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            picture.setPixelColor(x, y, x < 10 ? QColor(Qt::transparent) : QColor(Qt::black));
+    return picture;
+}
+
+class NewTranBtnTest : public ControlsTest {
+protected:
+    void SetUp() override
+    {
+        ControlsTest::SetUp();
+        Button = new TNewTranBtn(&Host);
+        Button->setObjectName("But_ScrollUp");
+        Button->SetPicture(ScrollPicture());
+        Button->SetRepeating(false);
+        Button->OnClick = [this](TNewTranBtn* sender) {
+            EXPECT_EQ(sender, Button);
+            ++Clicks;
+        };
+        Host.show();
+    }
+
+    TNewTranBtn* Button = nullptr;
+    int Clicks = 0;
+};
+
+} // namespace
+
+TEST_F(NewTranBtnTest, PictureSetsTheSize)
+{
+    EXPECT_EQ(Button->size(), QSize(40, 20));
+}
+
+TEST_F(NewTranBtnTest, ReactsOnlyOnOpaquePixelsUnlessExtendedReach)
+{
+    struct Case {
+        int x;
+        bool extendedReach;
+        int clicks;
+    };
+    const Case cases[] = {
+        {5, false, 0},  // transparent
+        {15, false, 0}, // black
+        {30, false, 1}, // red
+        {5, true, 1},
+        {15, true, 1},
+    };
+    for (const Case& c : cases) {
+        Clicks = 0;
+        Button->SetExtendedReach(c.extendedReach);
+        QTest::mouseClick(Host.findChild<QWidget*>("But_ScrollUp"), Qt::LeftButton, {}, QPoint(c.x, 10));
+        EXPECT_EQ(Clicks, c.clicks) << "x " << c.x << " extended reach " << c.extendedReach;
+    }
+}
+
+TEST_F(NewTranBtnTest, HeldRepeatingButtonClicksEveryTickAndOnRelease)
+{
+    Button->SetRepeating(true);
+    QTest::mousePress(Button, Qt::LeftButton, {}, QPoint(30, 10));
+    EXPECT_TRUE(Button->Pressed());
+    QTest::qWait(350); // three or four ticks of 100 ms
+    const int whileHeld = Clicks;
+    QTest::mouseRelease(Button, Qt::LeftButton, {}, QPoint(30, 10));
+    EXPECT_GE(whileHeld, 2);
+    EXPECT_LE(whileHeld, 4);
+    EXPECT_EQ(Clicks, whileHeld + 1);
+    EXPECT_FALSE(Button->Pressed());
+}
+
+TEST_F(NewTranBtnTest, ExceptionFromARepeatedClickStopsTheRepeating)
+{
+    Button->SetRepeating(true);
+    Button->OnClick = [this](TNewTranBtn*) {
+        ++Clicks;
+        throw std::runtime_error("handler failed");
+    };
+    QTest::mousePress(Button, Qt::LeftButton, {}, QPoint(30, 10));
+    QTimer* timer = Button->findChild<QTimer*>();
+    ASSERT_TRUE(timer);
+    EXPECT_THROW(QMetaObject::invokeMethod(timer, "timeout"), std::runtime_error);
+    EXPECT_FALSE(timer->isActive());
+}
+
+TEST_F(NewTranBtnTest, DisabledButtonIsGreyAndLeavesItsBackgroundAlone)
+{
+    EXPECT_EQ(PixelAt(30, 10), QColor(Qt::red));
+    Button->setEnabled(false);
+    const int grey = 30 * 255 / 100;
+    EXPECT_EQ(PixelAt(30, 10), QColor(grey, grey, grey));
+    EXPECT_EQ(PixelAt(15, 10), QColor(Qt::black));
+    EXPECT_EQ(PixelAt(5, 10), HostColor);
+}
+
+TEST_F(NewTranBtnTest, NormalFrameIsSunkenWhilePressed)
+{
+    Button->SetBorder(BStyle::BsNormal);
+    const QColor raisedTopLeft = PixelAt(0, 0);
+    QTest::mousePress(Button, Qt::LeftButton, {}, QPoint(5, 10)); // a frame makes every point react
+    EXPECT_TRUE(Button->Pressed());
+    EXPECT_NE(PixelAt(0, 0), raisedTopLeft);
+    QTest::mouseRelease(Button, Qt::LeftButton, {}, QPoint(5, 10));
+    EXPECT_EQ(Clicks, 1);
+}
+
+TEST(DiagnoseButtonTest, DiagErrorShowsTheActivePictureWhateverWasSet)
+{
+    const QImage active = LoadResourceGif("DIAG_ACTIVE").convertToFormat(QImage::Format_ARGB32);
+    const QImage inactive = LoadResourceGif("DIAG_INACTIVE").convertToFormat(QImage::Format_ARGB32);
+
+    TDiagnoseButton button;
+    EXPECT_EQ(button.Picture(), inactive);
+    button.SetPicture(Filled(5, 5, Qt::blue));
+    button.SetDiagError(true);
+    EXPECT_EQ(button.Picture(), active);
+    button.SetDiagError(false);
+    EXPECT_EQ(button.Picture(), inactive);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The pictures the screenshots program renders: each shot is a name (the PNG's file name) and a
+// function that builds the widget to photograph. The caller shows it, grabs it and deletes it.
+// Add a page's shots by writing a function that returns its list and naming it in AllShots().
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+struct TShot {
+    QString name;
+    std::function<QWidget*()> make;
+};
+
+// The notification dialog in its four kinds and every custom control.
+std::vector<TShot> ControlShots();
+// The critical error form.
+std::vector<TShot> LogShots();
+
+std::vector<TShot> AllShots();

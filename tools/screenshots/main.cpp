@@ -1,0 +1,55 @@
+// Renders every shot as a PNG into the folder given as the first argument and prints each file
+// written. Run it with QT_QPA_PLATFORM=offscreen. Further arguments pick shots by name.
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+#include "Shots.h"
+#include "uPaths.h"
+
+std::vector<TShot> AllShots()
+{
+    std::vector<TShot> shots = ControlShots();
+    for (TShot& shot : LogShots())
+        shots.push_back(std::move(shot));
+    return shots;
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList arguments = app.arguments().mid(1);
+    if (arguments.isEmpty()) {
+        std::fprintf(stderr, "usage: screenshots FOLDER [SHOT...]\n");
+        return 2;
+    }
+    const QDir folder(arguments.first());
+    if (!folder.mkpath(".")) {
+        std::fprintf(stderr, "screenshots: cannot create %s\n", qPrintable(folder.path()));
+        return 1;
+    }
+    // Settings of our own: no skin is active, so every picture is the built-in look.
+    QTemporaryDir settings;
+    Paths().SettingsFolder = settings.path().toStdString();
+
+    const QStringList wanted = arguments.mid(1);
+    int failures = 0;
+    for (const TShot& shot : AllShots()) {
+        if (!wanted.isEmpty() && !wanted.contains(shot.name))
+            continue;
+        std::unique_ptr<QWidget> widget(shot.make());
+        widget->show();
+        const QString file = folder.filePath(shot.name + ".png");
+        if (widget->grab().save(file)) {
+            std::printf("%s\n", qPrintable(file));
+        } else {
+            std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(file));
+            ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
