@@ -4,6 +4,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 
 TFormController& FormController()
 {
@@ -25,6 +27,8 @@ QWidget* TFormController::ShowForm(std::type_index pageClass, const std::functio
     if (!FCurrent) {
         FForms.push_back({pageClass, std::unique_ptr<QWidget>(create())});
         FCurrent = FForms.back().page.get();
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            FCurrent->move(screen->geometry().center() - FCurrent->rect().center());
         BroadcastSkinChange();
     }
     FCurrent->show();
