@@ -6,8 +6,10 @@
 #include "FCriticalError.h"
 #include "FNotification.h"
 #include "uErrorLog.h"
+#include "uNSGroups.h"
 #include "uNSLocalFunctions.h"
 #include "uNSSystem.h"
+#include "uNSWidgetFactory.h"
 #include "uSystemHelpers.h"
 
 #include <QApplication>
@@ -73,6 +75,9 @@ void StartLeakChecker()
 // The model's notifications reach the pages through the form controller.
 void ConnectModelToPages()
 {
+    FormController().OnReloadPageColors = LoadPageColors;
+    WidgetFactoryHooks().MenuEntry = ActiveMenuDefinition;
+    WidgetFactoryHooks().PanelFunction = [](std::uint16_t id) { return RootObject() ? RootObject()->FindFunction(id, DeviceAny) : nullptr; };
     ModelHooks().BroadcastStateChange = [](int code) { FormController().BroadcastStateChange(code); };
     ModelHooks().NotifyCameraSelection = [](std::uint16_t system, bool online) { FormController().NotifyCameraSelection(system, online); };
 }

@@ -18,5 +18,7 @@ struct TShot {
 std::vector<TShot> ControlShots();
 // The critical error form.
 std::vector<TShot> LogShots();
+// The parameter area of a simulated camera.
+std::vector<TShot> ParameterShots();
 
 std::vector<TShot> AllShots();

@@ -16,6 +16,8 @@ std::vector<TShot> AllShots()
     std::vector<TShot> shots = ControlShots();
     for (TShot& shot : LogShots())
         shots.push_back(std::move(shot));
+    for (TShot& shot : ParameterShots())
+        shots.push_back(std::move(shot));
     return shots;
 }
 

@@ -1,0 +1,935 @@
+#include "uNSWidgets.h"
+
+#include "uAssert.h"
+#include "uNSControl.h"
+#include "uSystemHelpers.h"
+#include "uVisuals.h"
+
+#include "Platform.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr std::uint16_t RelativeBit = 0x40;
+constexpr std::uint8_t KnobStepUp = 1;
+constexpr std::uint8_t KnobStepDown = 255;
+
+bool Contains(const TArrayOfFunctions& functions, const TNSFunctionBase* function)
+{
+    return std::find(functions.begin(), functions.end(), function) != functions.end();
+}
+
+// A knob step byte: 1 to 127 up, 128 to 255 down.
+bool IsStepDown(std::int32_t step) { return step > 128; }
+
+// The list popup used until a page installs its own option popup.
+std::optional<std::uint16_t> ListPopup(TNSWidget* widget, const std::vector<TFunctionOption>& options)
+{
+    QMenu menu; // no parent: the widget may go away while the menu is open
+    for (const TFunctionOption& option : options) {
+        QAction* action = menu.addAction(option.Text);
+        action->setCheckable(true);
+        action->setChecked(option.Selected);
+        action->setData(option.Value);
+    }
+    QAction* chosen = menu.exec(widget->mapToGlobal(QPoint(0, widget->height())));
+    if (!chosen)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(chosen->data().toUInt());
+}
+
+// Text made from a function value; a value that cannot be turned into text is logged and shows "?".
+template <typename MakeText>
+QString GuardedText(const std::string& context, MakeText makeText)
+{
+    try {
+        return makeText();
+    } catch (const std::exception& e) {
+        LogCaughtException(e, context);
+        return QStringLiteral("?");
+    }
+}
+
+} // namespace
+
+TWidgetHooks& WidgetHooks()
+{
+    static TWidgetHooks hooks;
+    return hooks;
+}
+
+TNSSystem* SelectedSystemAt(std::size_t index)
+{
+    if (WidgetHooks().SelectedSystem)
+        return WidgetHooks().SelectedSystem(index);
+    TAllSystems* registry = AllSystems();
+    return registry ? registry->Selection().At(index) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TNSWidget
+
+TNSWidget::TNSWidget(QWidget* parent) : QWidget(parent)
+{
+    QFont bold = font();
+    bold.setBold(true);
+    setFont(bold);
+    resize(50, 25);
+    setMouseTracking(true);
+    FColor = palette().color(QPalette::Window);
+    FFontColor = palette().color(QPalette::WindowText);
+}
+
+TNSWidget::~TNSWidget()
+{
+    if (OnRelease) {
+        auto handler = OnRelease;
+        handler(this);
+    }
+    LeaveLists(FDisplayFunctions);
+    LeaveLists(FControlFunctions);
+}
+
+void TNSWidget::LeaveLists(TArrayOfFunctions& functions)
+{
+    TArrayOfFunctions left;
+    left.swap(functions);
+    // A function still held in the other array keeps the widget in its list.
+    for (TNSFunctionBase* function : left)
+        if (function && !Contains(FDisplayFunctions, function) && !Contains(FControlFunctions, function))
+            function->RemoveWidget(this);
+}
+
+void TNSWidget::SetDisplayFunctions(const TArrayOfFunctions& functions)
+{
+    const TArrayOfFunctions bound = functions; // the argument may be our own array
+    LeaveLists(FDisplayFunctions);
+    FDisplayFunctions = bound;
+    for (TNSFunctionBase* function : bound) {
+        if (!function)
+            continue;
+        function->AddWidget(this);
+        UpdateValue(function->Value());
+        ReadWriteChanged(function->Access());
+        AvailabilityChanged(function->Availability());
+    }
+}
+
+void TNSWidget::SetControlFunctions(const TArrayOfFunctions& functions)
+{
+    const TArrayOfFunctions bound = functions;
+    LeaveLists(FControlFunctions);
+    FControlFunctions = bound;
+    for (TNSFunctionBase* function : bound) {
+        if (!function)
+            continue;
+        function->AddWidget(this);
+        ReadWriteChanged(function->Access());
+    }
+}
+
+void TNSWidget::SetFunctions(const TArrayOfFunctions& functions)
+{
+    SetDisplayFunctions(functions);
+    SetControlFunctions(functions);
+}
+
+void TNSWidget::AddDisplayFunction(TNSFunctionBase* function)
+{
+    if (!function)
+        return;
+    FDisplayFunctions.push_back(function);
+    function->AddWidget(this);
+    UpdateValue(function->Value());
+    ReadWriteChanged(function->Access());
+}
+
+void TNSWidget::AddControlFunction(TNSFunctionBase* function)
+{
+    if (!function)
+        return;
+    FControlFunctions.push_back(function);
+    function->AddWidget(this);
+    ReadWriteChanged(function->Access());
+}
+
+void TNSWidget::ForgetFunction(TNSFunctionBase* function)
+{
+    std::replace(FDisplayFunctions.begin(), FDisplayFunctions.end(), function, static_cast<TNSFunctionBase*>(nullptr));
+    std::replace(FControlFunctions.begin(), FControlFunctions.end(), function, static_cast<TNSFunctionBase*>(nullptr));
+}
+
+TNSFunctionBase* TNSWidget::FirstDisplay() const
+{
+    return FDisplayFunctions.empty() ? nullptr : FDisplayFunctions.front();
+}
+
+TNSFunctionBase* TNSWidget::FirstControl() const
+{
+    return FControlFunctions.empty() ? nullptr : FControlFunctions.front();
+}
+
+TWidgetGroup* TNSWidget::Group() const
+{
+    return dynamic_cast<TWidgetGroup*>(parentWidget());
+}
+
+bool TNSWidget::AnyControlReadOnly() const
+{
+    return std::any_of(FControlFunctions.begin(), FControlFunctions.end(),
+                       [](const TNSFunctionBase* f) { return f && f->Access() == AccessReadOnly; });
+}
+
+void TNSWidget::SetRelativeControls()
+{
+    for (TNSFunctionBase* function : FControlFunctions)
+        if (function)
+            function->SetRelative(1);
+}
+
+void TNSWidget::SetValueText(const QString& text)
+{
+    StoreText(text);
+}
+
+void TNSWidget::StoreText(const QString& text)
+{
+    if (text == FDisplayText)
+        return;
+    FDisplayText = text;
+    update();
+}
+
+void TNSWidget::GrowWidthFor(const QString& text)
+{
+    if (!parentWidget())
+        return;
+    const int needed = fontMetrics().horizontalAdvance(text) + 10;
+    if (width() >= needed)
+        return;
+    resize(needed, height());
+    if (TWidgetGroup* group = Group())
+        group->ArrangeWidgets();
+}
+
+void TNSWidget::Activate()
+{
+    if (OnActivate) {
+        auto handler = OnActivate;
+        handler(this);
+    }
+}
+
+void TNSWidget::ChangeValue(std::int32_t value)
+{
+    FSentValue = value;
+    for (TNSFunctionBase* function : FControlFunctions)
+        if (function)
+            function->SendValue(value);
+    if (OnChange) {
+        auto handler = OnChange;
+        handler(this);
+    }
+}
+
+void TNSWidget::KnobStep(std::int8_t step)
+{
+    if (FKnobCapable && step != 0)
+        ChangeValue(static_cast<std::uint8_t>(step));
+}
+
+void TNSWidget::ValueChanged(std::int32_t raw)
+{
+    UpdateValue(raw);
+    if (OnValueChanged) {
+        auto handler = OnValueChanged;
+        handler(this);
+    }
+}
+
+void TNSWidget::AvailabilityChanged(std::uint8_t state)
+{
+    const auto bound = [](const TNSFunctionBase* f) { return f != nullptr; };
+    if (std::any_of(FControlFunctions.begin(), FControlFunctions.end(),
+                    [](const TNSFunctionBase* f) { return f && f->Availability() == AvailabilityEnabled; }))
+        state = AvailabilityEnabled;
+    const bool hasFunction = std::any_of(FDisplayFunctions.begin(), FDisplayFunctions.end(), bound)
+                             || std::any_of(FControlFunctions.begin(), FControlFunctions.end(), bound);
+    if (!hasFunction) {
+        setVisible(false);
+        SetEnabled(false);
+    } else if (state <= 3) {
+        setVisible(state != AvailabilityHidden);
+        SetEnabled(state == AvailabilityEnabled);
+        if (TWidgetGroup* group = Group())
+            group->RecountWidgets();
+    }
+    if (isHidden() && OnRelease) {
+        auto handler = OnRelease;
+        handler(this);
+    }
+}
+
+void TNSWidget::ReadWriteChanged(std::uint8_t)
+{
+    SetReadOnly(AnyControlReadOnly());
+}
+
+void TNSWidget::AlarmChanged(std::uint8_t)
+{
+    // The status views show alarms themselves.
+}
+
+void TNSWidget::SetLimits(TNSFunctionBase*, TNSFunctionBase*, TNSFunctionBase*) {}
+
+void TNSWidget::SetEnabled(bool enabled)
+{
+    setEnabled(enabled);
+    if (!FFontColorSaved) {
+        FEnabledFontColor = FFontColor;
+        FFontColorSaved = true;
+    }
+    SetFontColor(enabled ? FEnabledFontColor : ButtonShadowColor());
+}
+
+void TNSWidget::SetReadOnly(bool readOnly)
+{
+    FReadOnly = readOnly;
+    if (readOnly) {
+        FHover = false;
+        FPressed = false;
+        DrawFrame(0);
+    }
+}
+
+void TNSWidget::SetColor(const QColor& color)
+{
+    if (color == FColor)
+        return;
+    FColor = color;
+    update();
+}
+
+void TNSWidget::SetFontColor(const QColor& color)
+{
+    if (color == FFontColor)
+        return;
+    FFontColor = color;
+    update();
+}
+
+void TNSWidget::SetTransparent(bool transparent)
+{
+    if (transparent == FTransparent)
+        return;
+    FTransparent = transparent;
+    update();
+}
+
+void TNSWidget::SetAlignment(Qt::Alignment alignment)
+{
+    if (alignment == FAlignment)
+        return;
+    FAlignment = alignment;
+    update();
+}
+
+void TNSWidget::PaintBackground(QPainter& painter, bool alwaysFill)
+{
+    if (alwaysFill || !FTransparent)
+        painter.fillRect(rect(), FColor);
+}
+
+void TNSWidget::PaintText(QPainter& painter, int margin)
+{
+    const int lineHeight = fontMetrics().height();
+    const QRect line(margin, (height() - lineHeight) / 2, width() - 2 * margin, lineHeight);
+    painter.setFont(font());
+    painter.setPen(FFontColor);
+    painter.drawText(line, (FAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine, FDisplayText);
+}
+
+void TNSWidget::PaintBevel(QPainter& painter)
+{
+    const QRect frame = rect();
+    if (FHover)
+        Frame3D(painter, frame, ButtonFaceColor(), ButtonFaceColor());
+    if (FFrameState == 1)
+        Frame3D(painter, frame, ButtonHighlightColor(), ButtonShadowColor());
+    else if (FFrameState == 2)
+        Frame3D(painter, frame, ButtonShadowColor(), ButtonHighlightColor());
+}
+
+void TNSWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    PaintBackground(painter, false);
+    PaintBevel(painter);
+}
+
+void TNSWidget::DrawFrame(int state)
+{
+    if (state == FFrameState)
+        return;
+    FFrameState = state;
+    update();
+}
+
+bool TNSWidget::Inside(const QPoint& point) const
+{
+    return point.x() > 0 && point.x() < width() && point.y() > 0 && point.y() < height();
+}
+
+void TNSWidget::enterEvent(QEnterEvent*)
+{
+    if (!FReadOnly)
+        FHover = true;
+}
+
+void TNSWidget::leaveEvent(QEvent*)
+{
+    if (FReadOnly)
+        return;
+    FHover = false;
+    if (!FPressed)
+        FFrameState = 0;
+    update();
+}
+
+void TNSWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (FReadOnly)
+        return;
+    QWidget::mousePressEvent(event);
+    if (Inside(event->position().toPoint())) {
+        FPressed = true;
+        DrawFrame(2);
+    }
+}
+
+void TNSWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if (FReadOnly)
+        return;
+    if (!FPressed && FHover)
+        DrawFrame(Inside(event->position().toPoint()) ? 1 : 0);
+    QWidget::mouseMoveEvent(event);
+}
+
+void TNSWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (FReadOnly || !FPressed)
+        return;
+    QWidget::mouseReleaseEvent(event);
+    const bool inside = Inside(event->position().toPoint());
+    DrawFrame(FHover && inside ? 1 : 0);
+    FPressed = false;
+    if (inside)
+        Activate();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Switch family
+
+TNSSwitchWidget::TNSSwitchWidget(QWidget* parent) : TNSWidget(parent) {}
+
+void TNSSwitchWidget::SetValueText(const QString& text)
+{
+    GrowWidthFor(text);
+    TNSWidget::SetValueText(text);
+}
+
+QString TNSSwitchWidget::ListText(const TNSFunctionBase& function, std::int32_t raw, const QString& prefix)
+{
+    const auto& values = function.FValues;
+    const auto found = std::find(values.begin(), values.end(), raw);
+    FValueIndex = found == values.end() ? -1 : static_cast<int>(found - values.begin());
+    if (FValueIndex < 0 || static_cast<std::size_t>(FValueIndex) >= function.FTexts.size())
+        return QString::number(raw);
+    return prefix + QString::fromStdString(function.FTexts[FValueIndex]);
+}
+
+void TNSSwitchWidget::UpdateValue(std::int32_t raw)
+{
+    FRawValue = raw;
+    FValueIndex = -1;
+    const auto withList = std::find_if(FDisplayFunctions.begin(), FDisplayFunctions.end(),
+                                       [](const TNSFunctionBase* f) { return f && !f->FValues.empty(); });
+    if (withList != FDisplayFunctions.end())
+        SetValueText(ListText(**withList, raw, FPrefix));
+}
+
+void TNSSwitchWidget::Activate()
+{
+    Choose();
+}
+
+void TNSSwitchWidget::Choose()
+{
+    Cycle();
+}
+
+void TNSSwitchWidget::Cycle()
+{
+    for (TNSFunctionBase* function : TArrayOfFunctions(FDisplayFunctions)) {
+        if (!function || function->FValues.size() < 2)
+            continue;
+        const auto count = static_cast<int>(function->FValues.size());
+        ChangeValue(function->FValues[(FValueIndex + 1) % count]);
+    }
+}
+
+void TNSSwitchWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    PaintBackground(painter, false);
+    PaintText(painter, 5);
+    PaintBevel(painter);
+}
+
+std::vector<TFunctionOption> TNSSwitchWidget::SingleSystemOptions() const
+{
+    std::vector<TFunctionOption> options;
+    const TNSFunctionBase* function = FirstControl();
+    if (!function)
+        return options;
+    for (std::size_t i = 0; i < function->FValues.size(); ++i) {
+        TFunctionOption option;
+        option.Value = static_cast<std::uint16_t>(function->FValues[i]);
+        option.Selected = function->FValues[i] == function->Value();
+        if (i < function->FTexts.size())
+            option.Text = QString::fromStdString(function->FTexts[i]);
+        options.push_back(option);
+    }
+    return options;
+}
+
+void TNSSwitchWidget::PickAndSend(const std::vector<TFunctionOption>& options)
+{
+    if (options.empty())
+        return;
+    QPointer<QWidget> alive(this);
+    const auto& popup = WidgetHooks().ShowOptionPopup;
+    const std::optional<std::uint16_t> chosen = popup ? popup(this, options) : ListPopup(this, options);
+    if (chosen && alive)
+        ChangeValue(*chosen);
+}
+
+TNSModeWidget::TNSModeWidget(QWidget* parent) : TNSSwitchWidget(parent) {}
+
+void TNSModeWidget::Choose()
+{
+    PickAndSend(FAllSystems ? AllSystemsOptions() : SingleSystemOptions());
+}
+
+std::vector<TFunctionOption> TNSModeWidget::AllSystemsOptions() const
+{
+    std::vector<TFunctionOption> options;
+    const TNSFunctionBase* shown = FirstDisplay();
+    if (!shown)
+        return options;
+    int systemsWithFunction = 0;
+    for (std::size_t index = 0; TNSSystem* system = SelectedSystemAt(index); ++index) {
+        bool hasFunction = false;
+        for (std::size_t d = 0; d < std::min<std::size_t>(3, system->DeviceCount()); ++d) {
+            const TNSFunctionBase* function = system->DeviceAt(d)->Functions().Find(shown->Id());
+            if (!function)
+                continue;
+            hasFunction = true;
+            for (std::size_t i = 0; i < function->FValues.size(); ++i) {
+                const auto value = static_cast<std::uint16_t>(function->FValues[i]);
+                auto known = std::find_if(options.begin(), options.end(), [value](const TFunctionOption& o) { return o.Value == value; });
+                if (known != options.end()) {
+                    ++known->Count;
+                    continue;
+                }
+                TFunctionOption option;
+                option.Value = value;
+                if (i < function->FTexts.size())
+                    option.Text = QString::fromStdString(function->FTexts[i]);
+                options.push_back(option);
+            }
+        }
+        systemsWithFunction += hasFunction ? 1 : 0;
+    }
+    for (TFunctionOption& option : options) {
+        option.Shared = option.Count == systemsWithFunction;
+        option.Selected = option.Value == static_cast<std::uint16_t>(shown->Value());
+    }
+    return options;
+}
+
+void TNSFileWidget::Choose()
+{
+    PickAndSend(SingleSystemOptions());
+}
+
+TNSIrisWidget::TNSIrisWidget(QWidget* parent) : TNSModeWidget(parent)
+{
+    FPrefix = QStringLiteral("F");
+    FKnobCapable = true;
+}
+
+void TNSIrisWidget::ChangeValue(std::int32_t value)
+{
+    SetRelativeControls();
+    TNSModeWidget::ChangeValue(value);
+}
+
+void TNSIrisWidget::ReadWriteChanged(std::uint8_t)
+{
+    SetReadOnly(true);
+}
+
+TNSLightingWidget::TNSLightingWidget(QWidget* parent) : TNSModeWidget(parent)
+{
+    FKnobCapable = true;
+    SetReadOnly(true);
+}
+
+void TNSLightingWidget::ChangeValue(std::int32_t value)
+{
+    const TNSFunctionBase* shown = FirstDisplay();
+    if (!shown || shown->FValues.size() < 2)
+        return;
+    const int last = static_cast<int>(shown->FValues.size()) - 1;
+    const int index = std::clamp(FValueIndex + (IsStepDown(value) ? -1 : 1), 0, last);
+    TNSModeWidget::ChangeValue(shown->FValues[index]);
+}
+
+void TNSLightingWidget::ReadWriteChanged(std::uint8_t)
+{
+    // Stays read-only for touch: only the knob changes it.
+}
+
+void TNSColorCorrectorWidget::Choose()
+{
+    if (WidgetHooks().ShowColorCorrector)
+        WidgetHooks().ShowColorCorrector(this);
+}
+
+void TNSTriggerWidget::ReadWriteChanged(std::uint8_t)
+{
+    SetReadOnly(false);
+}
+
+TNSCallWidget::TNSCallWidget(QWidget* parent)
+    : TNSSwitchWidget(parent), FRepeatTimer(platform::Scheduler().createTimer(RepeatIntervalMs))
+{
+    FRepeatTimer->OnTimer = [this] { Call(1); };
+}
+
+TNSCallWidget::~TNSCallWidget()
+{
+    FRepeatTimer.reset();
+}
+
+void TNSCallWidget::Call(std::int32_t value)
+{
+    ChangeValue(value);
+    UpdateValue(value);
+}
+
+void TNSCallWidget::UpdateValue(std::int32_t raw)
+{
+    FRawValue = raw;
+    if (const TNSFunctionBase* function = FirstDisplay())
+        SetValueText(ListText(*function, raw, QString()));
+    if (raw != 0 && !FCalling) {
+        FIdleColor = Color();
+        FIdleFontColor = FontColor();
+        SetColor(QColor(255, 108, 97));
+        SetFontColor(Qt::white);
+    } else if (raw == 0 && FCalling) {
+        SetColor(FIdleColor);
+        SetFontColor(FIdleFontColor);
+    }
+    FCalling = raw != 0;
+}
+
+void TNSCallWidget::mousePressEvent(QMouseEvent*)
+{
+    Call(1);
+    FRepeatTimer->setEnabled(true);
+}
+
+void TNSCallWidget::mouseReleaseEvent(QMouseEvent*)
+{
+    FRepeatTimer->setEnabled(false);
+    Call(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Analog family
+
+TNSAnalogWidget::TNSAnalogWidget(QWidget* parent) : TNSWidget(parent)
+{
+    SetAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    FKnobCapable = true;
+    SetReadOnly(true);
+}
+
+QString TNSAnalogWidget::FormatDisplayValue(std::int32_t value) const
+{
+    const QByteArray format = FFormat.toLatin1();
+    if (FFormat.contains(QLatin1Char('d')))
+        return QString::asprintf(format.constData(), value);
+    return QString::asprintf(format.constData(), static_cast<double>(value));
+}
+
+void TNSAnalogWidget::UpdateValue(std::int32_t raw)
+{
+    FRawValue = raw;
+    const TNSFunctionBase* shown = FirstDisplay();
+    const std::int32_t value = shown ? shown->DisplayValue() : 0;
+    SetValueText(GuardedText(Format("Value:%2.2f", static_cast<double>(value)), [&] { return FormatDisplayValue(value); }));
+}
+
+void TNSAnalogWidget::ChangeValue(std::int32_t value)
+{
+    SetRelativeControls();
+    TNSWidget::ChangeValue(value);
+}
+
+void TNSAnalogWidget::ReadWriteChanged(std::uint8_t)
+{
+    SetReadOnly(true);
+}
+
+void TNSAnalogWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    PaintBackground(painter, true);
+    PaintText(painter, 0);
+    PaintBevel(painter);
+}
+
+// Dragging stands in for the knob on the touch screen; a read-only function is not dragged.
+void TNSAnalogWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (FKnobCapable && !AnyControlReadOnly())
+        FDragX = event->position().toPoint().x();
+}
+
+void TNSAnalogWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!FDragX)
+        return;
+    const int steps = (event->position().toPoint().x() - *FDragX) / DragPixelsPerStep;
+    if (steps == 0)
+        return;
+    *FDragX += steps * DragPixelsPerStep;
+    QPointer<QWidget> alive(this);
+    for (int i = 0; i < std::abs(steps) && alive; ++i)
+        ChangeValue(steps > 0 ? KnobStepUp : KnobStepDown);
+}
+
+void TNSAnalogWidget::mouseReleaseEvent(QMouseEvent*)
+{
+    FDragX.reset();
+}
+
+TNSExposureWidget::~TNSExposureWidget()
+{
+    if (FUnitIndicator)
+        FUnitIndicator->FExposureWidget = nullptr;
+}
+
+void TNSExposureWidget::UpdateValue(std::int32_t raw)
+{
+    if (!FUnitIndicator) {
+        TNSAnalogWidget::UpdateValue(raw);
+        return;
+    }
+    const TNSFunctionBase* shown = FirstDisplay();
+    const std::uint32_t value =
+        shown ? BytesToInt(shown->FData.data(), std::min<std::size_t>(shown->FData.size(), 4)) : static_cast<std::uint32_t>(raw);
+    FRawValue = static_cast<std::int32_t>(value);
+    const std::uint32_t hi = (value >> 8) & 0xFF;
+    const std::uint32_t lo = value & 0xFF;
+    switch (FUnitIndicator->RawValue()) {
+    case 1:
+    case 2:
+        SetValueText(QStringLiteral("%1.%2").arg(hi).arg(lo));
+        break;
+    case 3:
+        SetValueText(QString::number((hi & 0x0F) * 10 + (lo >> 4) + (hi >> 4) * 100));
+        break;
+    default:
+        break;
+    }
+}
+
+TNSStringWidget::TNSStringWidget(QWidget* parent) : TNSAnalogWidget(parent)
+{
+    FKnobCapable = false;
+}
+
+void TNSStringWidget::SetValueText(const QString& text)
+{
+    GrowWidthFor(text);
+    TNSAnalogWidget::SetValueText(text);
+}
+
+void TNSStringWidget::UpdateValue(std::int32_t raw)
+{
+    FRawValue = raw;
+    QString text;
+    if (const TNSFunctionBase* shown = FirstDisplay()) {
+        if (shown->Kind() == KindText) {
+            text = QString::fromLatin1(reinterpret_cast<const char*>(shown->FData.data()), static_cast<qsizetype>(shown->FData.size()));
+        } else if (shown->Kind() == KindMode || shown->Kind() == KindSwitch) {
+            const std::size_t count = std::min(shown->FValues.size(), shown->FTexts.size());
+            for (std::size_t i = 0; i < count && text.isEmpty(); ++i)
+                if (shown->FValues[i] == raw)
+                    text = QString::fromStdString(shown->FTexts[i]);
+        }
+    }
+    SetValueText(text.isEmpty() ? QString::number(raw) : text);
+}
+
+TNSDiagBarWidget::TNSDiagBarWidget(QWidget* parent) : TNSAnalogWidget(parent)
+{
+    FKnobCapable = false;
+    resize(70, height());
+}
+
+void TNSDiagBarWidget::UpdateValue(std::int32_t raw)
+{
+    if (raw == FRawValue)
+        return;
+    FRawValue = raw;
+    update();
+}
+
+void TNSDiagBarWidget::SetLimits(TNSFunctionBase* full, TNSFunctionBase* empty, TNSFunctionBase* status)
+{
+    FFullValue = full && empty ? full->Value() : 0;
+    FEmptyValue = full && empty ? empty->Value() : 0;
+    FStatusFunction = status;
+    update();
+}
+
+void TNSDiagBarWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    PaintBackground(painter, false);
+    const int left = 5;
+    const int right = width() - 5;
+    const int centre = height() / 2;
+    // One rectangle with a black pen, covering x1 up to (not including) x2.
+    const auto bar = [&](int x1, int x2, const QColor& fill) {
+        painter.setPen(Qt::black);
+        painter.setBrush(fill);
+        painter.drawRect(QRect(x1, centre - 6, x2 - x1 - 1, 11));
+    };
+    bar(left, right, Color());
+    // The status function is looked at only while the bar still shows a live function, as both
+    // go away with their device.
+    const bool live = FirstDisplay() != nullptr;
+    if (live && FStatusFunction && (FStatusFunction->Value() == 3 || FStatusFunction->Value() == 4))
+        return;
+    const int percent = LevelPercent(FRawValue, FEmptyValue, FFullValue);
+    if (percent == 0) {
+        bar(left, right, QColor(255, 0, 0));
+    } else if (percent == 100) {
+        bar(left, right, QColor(0, 128, 0));
+    } else {
+        const int split = left + percent * (width() - 10) / 100;
+        bar(left, split, QColor(0, 128, 0));
+        bar(split, right, QColor(255, 255, 0));
+    }
+}
+
+void TNSUnitWidget::SetValueText(const QString& text)
+{
+    GrowWidthFor(text);
+    TNSAnalogWidget::SetValueText(text);
+}
+
+void TNSUnitWidget::UpdateValue(std::int32_t)
+{
+    const TNSFunctionBase* shown = FirstDisplay();
+    if (!shown)
+        return;
+    SetValueText(GuardedText(Format("Value:%d", shown->Value()),
+                             [shown] { return QString::fromStdString(shown->FormatValue(shown->Value())); }));
+}
+
+// The step goes out as a sign-and-magnitude word in the function's width, written by the widget
+// itself because the devices expect this encoding rather than the function's own.
+void TNSUnitWidget::ChangeValue(std::int32_t value)
+{
+    FSentValue = value;
+    bool down = IsStepDown(value);
+    if (FFunctionId == 741 || FFunctionId == 743)
+        down = !down;
+    const std::int32_t magnitude = IsStepDown(value) ? std::abs(256 - value) : std::abs(value);
+    std::uint16_t encoded = 0;
+    for (TNSFunctionBase* function : TArrayOfFunctions(FControlFunctions)) {
+        if (!function)
+            continue;
+        switch (function->Resolution()) {
+        case SizeByte:
+            encoded = down ? (((0x80 - magnitude) & 0x7F) | 0x80) : (magnitude & 0x7F);
+            break;
+        case Size12Bit:
+            encoded = down ? (((0x800 - magnitude) & 0x7FF) | 0x800) : (magnitude & 0x7FF);
+            break;
+        case SizeWord:
+            encoded = (magnitude & 0x7FFF) | (down ? 0x8000 : 0);
+            break;
+        default:
+            encoded = ((magnitude << 4) & 0x7FF0) | (down ? 0x8000 : 0);
+            break;
+        }
+        FSentValue = encoded;
+        const TBuffer bytes{static_cast<std::uint8_t>(encoded >> 8), static_cast<std::uint8_t>(encoded & 0xFF)};
+        for (TNSControl* link : function->Links())
+            link->SendWrite(FFunctionId, function->Descriptor() | RelativeBit, bytes);
+        if (OnChange) {
+            auto handler = OnChange;
+            handler(this);
+        }
+    }
+}
+
+TNSExposureUnitIndWidget::TNSExposureUnitIndWidget(QWidget* parent) : TNSWidget(parent)
+{
+    SetTransparent(true);
+}
+
+TNSExposureUnitIndWidget::~TNSExposureUnitIndWidget()
+{
+    if (FExposureWidget)
+        FExposureWidget->FUnitIndicator = nullptr;
+}
+
+void TNSExposureUnitIndWidget::UpdateValue(std::int32_t raw)
+{
+    FRawValue = raw;
+    FValueIndex = -1;
+    const TNSFunctionBase* unit = FirstDisplay();
+    if (!unit)
+        return;
+    const auto found = std::find(unit->FValues.begin(), unit->FValues.end(), raw);
+    if (found == unit->FValues.end())
+        return;
+    FValueIndex = static_cast<int>(found - unit->FValues.begin());
+    if (!FExposureWidget || static_cast<std::size_t>(FValueIndex) >= unit->FTexts.size())
+        return;
+    if (TNSFunctionBase* exposure = FExposureWidget->GetDisplayFunctions().empty() ? nullptr : FExposureWidget->GetDisplayFunctions().front())
+        exposure->FName = unit->FTexts[FValueIndex];
+    if (FExposureWidget->OnValueChanged) {
+        auto handler = FExposureWidget->OnValueChanged;
+        handler(FExposureWidget);
+    }
+}
