@@ -130,14 +130,16 @@ void SimControl::FinishList(QTcpSocket* client)
 
 void SimControl::HandleWrite(const TBuffer& payload)
 {
-    // [2][id:2][desc:2][L][value: L bytes]; the device keeps its own descriptor.
+    // [2][id:2][desc:2][L][value: L bytes]; the device keeps its own descriptor, but a writer whose
+    // descriptor carries the relative bit sends a knob step (the panel's analog controls do).
     SimFunction* f = Find(payload);
     if (!f || payload.size() < 6)
         return;
     const std::size_t length = payload[5];
     if (length == 0 || length > 4 || payload.size() < 6 + length)
         return;
-    f->Write(BytesToInt(&payload[6], length));
+    const bool step = (BytesToWord(payload[3], payload[4]) & SimDescriptorRelative) != 0;
+    f->Write(BytesToInt(&payload[6], length), step);
     Report(*f);
 }
 

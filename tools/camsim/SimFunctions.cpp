@@ -281,11 +281,11 @@ TBuffer SimFunction::ValueBytes() const
     }
 }
 
-void SimFunction::Write(std::uint32_t written)
+void SimFunction::Write(std::uint32_t written, bool asStep)
 {
     if (ReadOnly())
         return;
-    if (!Relative()) {
+    if (!asStep && !Relative()) {
         value = static_cast<std::int32_t>(std::min<std::uint32_t>(written, static_cast<std::uint32_t>(maximum)));
         return;
     }

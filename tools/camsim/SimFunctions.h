@@ -64,7 +64,8 @@ struct SimFunction {
     TBuffer ValueBytes() const;
     // Takes a written value: an absolute value, or for relative functions a signed step in two's
     // complement of the size code's width. Read-only functions keep their value.
-    void Write(std::uint32_t written);
+    // asStep: the writer sends a signed step (its descriptor carries the relative bit), not a value.
+    void Write(std::uint32_t written, bool asStep);
     // Moves the value by delta, clamped to 0..maximum.
     void Step(std::int32_t delta);
 };
