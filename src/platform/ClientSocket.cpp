@@ -10,6 +10,16 @@ namespace {
 Q_LOGGING_CATEGORY(lcSocket, "tavrin.socket")
 }
 
+void IClientSocket::changeState(SocketState next)
+{
+    if (next == FState)
+        return;
+    const SocketState old = FState;
+    FState = next;
+    if (auto handler = OnChangeState)
+        handler(old, next);
+}
+
 void IClientSocket::raiseDataAvailable()
 {
     try {

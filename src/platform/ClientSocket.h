@@ -19,7 +19,7 @@ class IClientSocket {
 public:
     virtual ~IClientSocket() = default;
 
-    virtual SocketState state() const = 0;
+    SocketState state() const { return FState; }
     // Starts an asynchronous connect; localAddress, when not empty, is the address to bind to.
     // Completion, successful or not, is reported through OnSessionConnected.
     virtual void connectTo(const std::string& host, std::uint16_t port, const std::string& localAddress) = 0;
@@ -40,9 +40,13 @@ public:
     std::function<void(SocketState oldState, SocketState newState)> OnChangeState;
 
 protected:
+    // Moves to the state and reports the change, when it is one.
+    void changeState(SocketState next);
     // Runs OnDataAvailable for every waiting chunk. An exception escaping the handler aborts the
     // connection at once, as a fault in received data leaves the stream unusable.
     void raiseDataAvailable();
+
+    SocketState FState = SocketState::Closed;
 };
 
 class ISocketFactory {

@@ -25,7 +25,6 @@ public:
         detach();
     }
 
-    SocketState state() const override { return FState; }
 
     void connectTo(const std::string& host, std::uint16_t port, const std::string&) override
     {
@@ -86,7 +85,6 @@ public:
 
 private:
     MemoryNetwork& FNetwork;
-    SocketState FState = SocketState::Closed;
     std::shared_ptr<MemoryPipe> FPipe;
     std::uint64_t FAttempt = 0;
 
@@ -119,15 +117,6 @@ private:
         }
     }
 
-    void changeState(SocketState next)
-    {
-        if (next == FState)
-            return;
-        const SocketState old = FState;
-        FState = next;
-        if (auto handler = OnChangeState)
-            handler(old, next);
-    }
 };
 
 class MemoryDatagramSocket : public IDatagramSocket {

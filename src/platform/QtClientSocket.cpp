@@ -39,7 +39,6 @@ public:
         QObject::connect(&FSocket, &QTcpSocket::readyRead, [this] { raiseDataAvailable(); });
     }
 
-    SocketState state() const override { return FState; }
 
     void connectTo(const std::string& host, std::uint16_t port, const std::string& localAddress) override
     {
@@ -78,7 +77,6 @@ public:
 
 private:
     QTcpSocket FSocket;
-    SocketState FState = SocketState::Closed;
     bool FConnectPending = false;
 
     // Binds the local address but leaves the port to the connect: a bind that takes a port at
@@ -101,15 +99,6 @@ private:
         ::close(fd); // the link connects unbound instead
     }
 
-    void changeState(SocketState next)
-    {
-        if (next == FState)
-            return;
-        const SocketState old = FState;
-        FState = next;
-        if (auto handler = OnChangeState)
-            handler(old, next);
-    }
 
     // Reports the outcome of a connect attempt exactly once.
     void finishConnect(int error)
