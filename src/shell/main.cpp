@@ -5,6 +5,7 @@
 
 #include "FCriticalError.h"
 #include "FNotification.h"
+#include "uCallIndicator.h"
 #include "uErrorLog.h"
 #include "uNSGroups.h"
 #include "uNSLocalFunctions.h"
@@ -84,6 +85,7 @@ void ConnectModelToPages()
 
 int Run(const TOptions& options)
 {
+    const CallListScope callList; // the call state of all systems; the call function reports to it
     TPanelServices services;
     auto root = std::make_unique<TVek>(services);
     auto systems = std::make_unique<TAllSystems>();

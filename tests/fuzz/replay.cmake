@@ -21,3 +21,4 @@ tavrin_fuzz_replay(fuzz_control FuzzControl.cpp control LIBS model platform_fake
 tavrin_fuzz_replay(fuzz_discover FuzzDiscoverServer.cpp discover LIBS device platform_fakes)
 tavrin_fuzz_replay(fuzz_connectsrv FuzzConnectServer.cpp connectsrv LIBS device platform_fakes)
 tavrin_fuzz_replay(fuzz_colorfile FuzzColorFile.cpp colors LIBS common)
+tavrin_fuzz_replay(fuzz_camgroups FuzzCameraGroups.cpp groups LIBS files)

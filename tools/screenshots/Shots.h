@@ -20,5 +20,9 @@ std::vector<TShot> ControlShots();
 std::vector<TShot> LogShots();
 // The parameter area of a simulated camera.
 std::vector<TShot> ParameterShots();
+// The bottom strip's tally LEDs, call indicator and camera type, and the screen lock.
+std::vector<TShot> IndicatorShots();
+// The camera buttons and the camera-group tiles.
+std::vector<TShot> FileShots();
 
 std::vector<TShot> AllShots();

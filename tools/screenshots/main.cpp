@@ -18,6 +18,10 @@ std::vector<TShot> AllShots()
         shots.push_back(std::move(shot));
     for (TShot& shot : ParameterShots())
         shots.push_back(std::move(shot));
+    for (TShot& shot : IndicatorShots())
+        shots.push_back(std::move(shot));
+    for (TShot& shot : FileShots())
+        shots.push_back(std::move(shot));
     return shots;
 }
 

@@ -1,0 +1,124 @@
+#include "FScreenLock.h"
+
+#include "uVisuals.h"
+
+#include "Platform.h"
+
+#include <QEvent>
+#include <QLabel>
+
+namespace {
+
+constexpr std::uint32_t BothSquares = 3;
+const QColor LockedColor(Qt::red);
+const QColor PressedColor(0, 128, 0);
+
+int OpenLocks = 0;
+
+void SetBackground(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+TF_ScreenLock::TF_ScreenLock()
+    : lblText(new QLabel(QStringLiteral("Press both buttons to unlock screen"), this)),
+      Btn_Lock1(MakeSquare("Btn_Lock1", 90)),
+      Btn_Lock2(MakeSquare("Btn_Lock2", 480)),
+      FResetTimer(platform::Scheduler().createTimer(ResetIntervalMs))
+{
+    setObjectName(QStringLiteral("F_ScreenLock"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setModal(true);
+    setFixedSize(640, 480);
+    setAutoFillBackground(true);
+    SetBackground(this, Qt::black);
+    setFont(PanelFont(11, true));
+
+    lblText->setObjectName(QStringLiteral("lblText"));
+    lblText->setGeometry(264, 210, 112, 60);
+    lblText->setFont(PanelFont(16, true));
+    lblText->setAlignment(Qt::AlignCenter);
+    lblText->setWordWrap(true);
+    QPalette palette = lblText->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    lblText->setPalette(palette);
+    lblText->installEventFilter(this);
+
+    FResetTimer->OnTimer = [this] { ResetLock(); };
+    ++OpenLocks;
+}
+
+TF_ScreenLock::~TF_ScreenLock()
+{
+    FResetTimer->setEnabled(false);
+    --OpenLocks;
+}
+
+QLabel* TF_ScreenLock::MakeSquare(const char* name, int left)
+{
+    auto* square = new QLabel(this);
+    square->setObjectName(QString::fromLatin1(name));
+    square->setGeometry(left, 205, 70, 70);
+    square->setAutoFillBackground(true);
+    SetBackground(square, LockedColor);
+    square->installEventFilter(this);
+    return square;
+}
+
+int TF_ScreenLock::Tag(const QObject* sender) const
+{
+    if (sender == Btn_Lock1)
+        return 1;
+    return sender == Btn_Lock2 ? 2 : 0;
+}
+
+bool TF_ScreenLock::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        BtnMouseDown(watched);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TF_ScreenLock::mousePressEvent(QMouseEvent*)
+{
+    BtnMouseDown(this);
+}
+
+void TF_ScreenLock::BtnMouseDown(QObject* sender)
+{
+    const int tag = Tag(sender);
+    if (tag <= 0) {
+        ResetLock();
+        return;
+    }
+    FPressedMask |= static_cast<std::uint32_t>(tag);
+    SetBackground(static_cast<QLabel*>(sender), PressedColor);
+    if (FPressedMask == BothSquares)
+        accept();
+    FResetTimer->setEnabled(true); // a running timer keeps its phase
+}
+
+void TF_ScreenLock::ResetLock()
+{
+    FPressedMask = 0;
+    SetBackground(Btn_Lock1, LockedColor);
+    SetBackground(Btn_Lock2, LockedColor);
+    FResetTimer->setEnabled(false);
+}
+
+void RunScreenLock()
+{
+    TF_ScreenLock lock;
+    lock.exec();
+}
+
+bool ScreenLocked()
+{
+    return OpenLocks > 0;
+}
