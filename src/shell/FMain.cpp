@@ -1,9 +1,161 @@
 #include "FMain.h"
 
+#include "FNotification.h"
+#include "FScreenLock.h"
+#include "uAuthenticity.h"
+#include "uCallIndicator.h"
+#include "uMenuselect.h"
+#include "uNSCamTypeWidgets.h"
+#include "uNSLedWidgets.h"
+#include "uNSLocalFunctions.h"
+#include "uNSSystem.h"
+#include "uNewTranBtn.h"
 #include "uPanelEvents.h"
+#include "uPaths.h"
+#include "uRegistry.h"
+#include "uScrollBar.h"
+#include "uSkins.h"
+#include "uSpecialPanels.h"
+#include "uSystemHelpers.h"
+#include "uVAParameters.h"
 #include "uVisuals.h"
 
-#include <QPainter>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <array>
+#include <typeinfo>
+
+namespace {
+
+constexpr QColor FormColor(195, 208, 212);
+constexpr QColor StripColor(48, 48, 48);
+constexpr int ShortcutHeight = 38;
+constexpr std::uint16_t TallyStateId = 1809;
+constexpr std::uint16_t CameraTypeId = 1055;
+const char* const ServiceProgramNames[] = {"Service.exe", "Service"};
+
+// A child of the parent with its name and place on the form.
+template <typename TControl>
+TControl* Placed(QWidget* parent, const char* name, const QRect& place)
+{
+    auto* control = new TControl(parent);
+    control->setObjectName(name);
+    control->setGeometry(place);
+    return control;
+}
+
+void SetFontColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+// The skin's colour, when the skin has it.
+bool SkinColor(QColor& color, const std::string& section, const std::string& key)
+{
+    TColor value = 0;
+    if (!ReadSkinColor(value, "Video Adjust", section, key))
+        return false;
+    color = ToQColor(value);
+    return true;
+}
+
+// The active skin's picture, else the built-in one; false when neither exists.
+bool SkinPicture(QImage& picture, const std::string& pageFolder, const std::string& fileName)
+{
+    QImage loaded = LoadSkinPicture(pageFolder, fileName);
+    if (loaded.isNull())
+        return false;
+    picture = std::move(loaded);
+    return true;
+}
+
+void SetSkinPixmap(QLabel* label, const std::string& pageFolder, const std::string& fileName)
+{
+    QImage picture;
+    if (SkinPicture(picture, pageFolder, fileName))
+        label->setPixmap(QPixmap::fromImage(picture));
+}
+
+// Every camera system 1-99 of the running program's registry.
+void ForEachCameraSystem(const std::function<void(TNSSystem& system)>& act)
+{
+    TAllSystems* systems = AllSystems();
+    if (!systems)
+        return;
+    for (int n = TAllSystems::FirstNumber; n <= TAllSystems::LastNumber; ++n)
+        act(*systems->SystemByNumber(n));
+}
+
+// The first service program on a ready removable drive, or empty.
+std::string FindServiceProgram()
+{
+    std::vector<std::string> drives;
+    ListRemovableDrives(drives);
+    for (const std::string& root : drives) {
+        for (const char* name : ServiceProgramNames) {
+            const QString path = QString::fromStdString(root) + '/' + name;
+            if (QFileInfo(path).isFile())
+                return path.toStdString();
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+// ------------------------------------------------------------------------------------- hotspot
+
+THotspot::THotspot(QWidget* parent) : QLabel(parent) {}
+
+void THotspot::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && OnMouseDown) {
+        auto handler = OnMouseDown;
+        handler(this);
+    }
+}
+
+void THotspot::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick) {
+        auto handler = OnClick;
+        handler(this);
+    }
+}
+
+// ----------------------------------------------------------------------------------- free parts
+
+TVideoAdjustHooks& VideoAdjustHooks()
+{
+    static TVideoAdjustHooks hooks;
+    return hooks;
+}
+
+std::string VideoAdjustSelectionPath()
+{
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    return Paths().ProgramFolder + '/' + (program.isEmpty() ? QStringLiteral("tavrin") : program).toStdString() + ".vaf";
+}
+
+const char MakerMarker[] = "VELMORA-TAVRIN-PROGRAM-MARKER";
+
+bool CarriesMakerMarker(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.readAll().contains(QByteArrayView(MakerMarker));
+}
+
+// ------------------------------------------------------------------------------------- the page
 
 TF_VideoAdjust::TF_VideoAdjust()
 {
@@ -11,22 +163,599 @@ TF_VideoAdjust::TF_VideoAdjust()
     setWindowTitle("Tavrin");
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(642, 480);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, FormColor);
+    setPalette(palette);
+    setFont(PanelFont(11, true));
+
+    CreateLeftColumn();
+    Vek3Parameters1 = Placed<TVek3Parameters>(this, "Vek3Parameters1", {110, 0, 438, 428});
+    Vek3Parameters1->Color1 = QColor(213, 217, 219);
+    Vek3Parameters1->Color2 = QColor(193, 198, 200);
+    Vek3Parameters1->OnFocusChanged = [this](TGroup* group) { Vek3Parameters1FocusChanged(group); };
+    Vek3Parameters1->OnRescale = [this](TVek3Parameters*) { Vek3Parameters1Rescale(); };
+    CreateMainMenu();
+    CreateBottomStrip();
+    FormCreate();
+}
+
+TF_VideoAdjust::~TF_VideoAdjust()
+{
+    // FormDestroy: nothing may call back into the page from now on.
+    Vek3Parameters1->OnFocusChanged = nullptr;
+    Vek3Parameters1->OnRescale = nullptr;
+    Vek3Parameters1->hide();
+    ClearChangeEvents();
+    if (TVek* root = RootObject())
+        root->OnChange = nullptr;
+    if (TAllSystems* systems = AllSystems())
+        systems->Selection().Unregister(this);
+}
+
+void TF_VideoAdjust::CreateLeftColumn()
+{
+    ButtonPanel1 = Placed<TButtonPanel>(this, "ButtonPanel1", {0, 0, 110, 428});
+    ButtonPanel1->SetColor(FormColor);
+    ButtonPanel1->setFont(PanelFont(12, true));
+    SetFontColor(ButtonPanel1, Qt::white);
+    ButtonPanel1->SetIndent(28);
+    ButtonPanel1->SetButtonColorUp(QColor(120, 120, 120));
+    ButtonPanel1->SetButtonColorDown(QColor(92, 92, 92));
+    ButtonPanel1->SetBGColor(Qt::black);
+    ButtonPanel1->SetDemo(true);
+    ButtonPanel1->OnButtonClicked = [this](TMenuSelectButton* button) { ButtonPanel1ButtonClicked(button); };
+
+    auto makeScrollButton = [this](const char* name, int top, void (TF_VideoAdjust::*handler)()) {
+        auto* button = Placed<TNewTranBtn>(ButtonPanel1, name, {-2, top, 50, 50});
+        button->SetRepeating(true);
+        button->SetExtendedReach(true);
+        button->OnClick = [this, handler](TNewTranBtn*) { (this->*handler)(); };
+        return button;
+    };
+    But_ScrollUp = makeScrollButton("But_ScrollUp", -1, &TF_VideoAdjust::But_ScrollUpClick);
+    VScrollBar = Placed<TVekScrollBar>(ButtonPanel1, "VScrollBar", {0, 49, 28, 328});
+    VScrollBar->SetRLeft(8);
+    VScrollBar->OnCurChange = [this](TVekScrollBar* sender) { ButtonPanel1->ScrollChanged(sender); };
+    But_ScrollDown = makeScrollButton("But_ScrollDown", 377, &TF_VideoAdjust::But_ScrollDownClick);
+}
+
+void TF_VideoAdjust::CreateMainMenu()
+{
+    P_RightBorder = Placed<TFlatPanel>(this, "P_RightBorder", {548, 0, 94, 428});
+    P_RightBorder->SetColor(FormColor);
+    P_MainMenu = Placed<TFlatPanel>(P_RightBorder, "P_MainMenu", {17, 0, 77, 428});
+    P_MainMenu->SetColor(StripColor);
+    MainMenu = Placed<QLabel>(P_MainMenu, "MainMenu", {2, 0, 75, 428});
+    MainMenu->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    Placed<THotspot>(P_MainMenu, "But_VideoAdjust", {2, -1, 73, 37})->OnClick = [this](THotspot*) { But_VideoAdjustClick(); };
+    Img_SystemInactive = Placed<THotspot>(P_MainMenu, "Img_SystemInactive", {7, 36, 65, 32});
+    But_SystemActive = Placed<THotspot>(P_MainMenu, "But_SystemActive", {7, 36, 65, 32});
+    Img_FSelectInactive = Placed<THotspot>(P_MainMenu, "Img_FSelectInactive", {7, 67, 65, 33});
+    But_FSelectActive = Placed<THotspot>(P_MainMenu, "But_FSelectActive", {7, 67, 65, 33});
+    for (THotspot* system : {Img_SystemInactive, But_SystemActive})
+        system->OnClick = [this](THotspot*) { But_SystemClick(); };
+    for (THotspot* select : {Img_FSelectInactive, But_FSelectActive})
+        select->OnClick = [this](THotspot*) { But_FunctionSelectClick(); };
+    But_SystemActive->hide();
+    But_FSelectActive->hide();
+    Placed<THotspot>(P_MainMenu, "But_SettingsOverview", {2, 104, 73, 37})->OnClick = [this](THotspot*) {
+        But_SystemOverviewClick();
+    };
+    Placed<THotspot>(P_MainMenu, "But_FileManagement", {2, 140, 74, 37})->OnClick = [this](THotspot*) {
+        But_FileManagementClick();
+    };
+    ScreenLock = Placed<THotspot>(P_MainMenu, "ScreenLock", {4, 303, 72, 36});
+    ScreenLock->OnMouseDown = [this](THotspot*) { ScreenLockClick(); };
+    CallIndicator1 = Placed<TCallIndicator>(P_MainMenu, "CallIndicator1", {4, 344, 72, 36});
+    DiagnoseButton1 = Placed<TDiagnoseButton>(P_MainMenu, "DiagnoseButton1", {4, 385, 72, 36});
+    DiagnoseButton1->OnClick = [this](TNewTranBtn*) { DiagnoseButton1Click(); };
+}
+
+QLabel* TF_VideoAdjust::AddBottomLabel(const char* name, const QRect& place, int pixelSize, bool bold)
+{
+    auto* label = Placed<QLabel>(P_Bottom, name, place);
+    label->setFont(PanelFont(pixelSize, bold));
+    label->setAlignment(Qt::AlignCenter);
+    SetFontColor(label, Qt::white);
+    label->hide();
+    return label;
+}
+
+void TF_VideoAdjust::CreateBottomStrip()
+{
+    P_Bottom = Placed<TFlatPanel>(this, "P_Bottom", {0, 428, 642, 52});
+    P_Bottom->SetColor(StripColor);
+    Bevel1 = Placed<QFrame>(P_Bottom, "Bevel1", {0, 0, 642, 5});
+    Bevel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    BottomBorder = Placed<QLabel>(P_Bottom, "BottomBorder", {0, 5, 642, 47});
+
+    L_GroupName = AddBottomLabel("L_GroupName", {0, 0, 100, 47}, 16, true);
+    L_GroupName->setWordWrap(true);
+    const std::array<std::pair<const char*, const char*>, 4> pairs{{
+        {"L_LeftVal", "L_LeftText"},
+        {"L_CenterVal", "L_CenterText"},
+        {"L_RightVal", "L_RightText"},
+        {"L_MasterVal", "L_MasterText"},
+    }};
+    std::array<QLabel**, 8> targets{&L_LeftVal, &L_LeftText, &L_CenterVal, &L_CenterText,
+                                    &L_RightVal, &L_RightText, &L_MasterVal, &L_MasterText};
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const int left = 100 + 110 * int(k);
+        *targets[2 * k] = AddBottomLabel(pairs[k].first, {left, 0, 110, 40}, 19, false);
+        *targets[2 * k + 1] = AddBottomLabel(pairs[k].second, {left, 30, 110, 20}, 11, false);
+    }
+
+    // The camera number and type pass their taps to the hotspot beneath them.
+    CamSelect_Hotspot = Placed<THotspot>(P_Bottom, "CamSelect_Hotspot", {539, 3, 103, 49});
+    CamSelect_Hotspot->OnClick = [this](THotspot*) { L_CamNrClick(); };
+    NSCamTypeWidgets1 = Placed<TNSCamTypeWidgets>(P_Bottom, "NSCamTypeWidgets1", {555, 4, 83, 17});
+    NSCamTypeWidgets1->SetTransparent(true);
+    NSCamTypeWidgets1->SetAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    NSCamTypeWidgets1->SetFontColor(Qt::white);
+    NSCamTypeWidgets1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    L_CamNr = Placed<QLabel>(P_Bottom, "L_CamNr", {560, 19, 50, 29});
+    L_CamNr->setFont(PanelFont(24, true));
+    L_CamNr->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    SetFontColor(L_CamNr, Qt::white);
+    L_CamNr->setAttribute(Qt::WA_TransparentForMouseEvents);
+    NSLedWidgets1 = Placed<TNSLedWidgets>(P_Bottom, "NSLedWidgets1", {610, 22, 24, 24});
+}
+
+void TF_VideoAdjust::FormCreate()
+{
+    LoadVideoAdjustSelection();
+    FMode = 0;
+    ResetBottomDisplay();
+    FBusy = false;
+    FLastPage.clear();
+    FFocusedFunction = 0;
+    ScreenLock->setPixmap(QPixmap::fromImage(LoadResourceGif("SCREENLOCK")));
+    LoadSkin();
+}
+
+void TF_VideoAdjust::LoadVideoAdjustSelection()
+{
+    const auto& load = VideoAdjustHooks().LoadSelectionFile;
+    if (load && load(VideoAdjustSelectionPath(), VideoAdjustSelection()))
+        return;
+    FillFromMaster(VideoAdjustSelection(), DefaultCameraGroups);
+}
+
+void TF_VideoAdjust::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TF_VideoAdjust::FormShow()
+{
+    InstallChangeEvents();
+    SetMode(FMode);
+}
+
+void TF_VideoAdjust::InstallChangeEvents()
+{
+    TAllSystems* systems = AllSystems();
+    if (!systems)
+        return;
+    ForEachCameraSystem([this](TNSSystem& system) {
+        system.OnChange = [this](TNSSystem* sender) { RefreshPage(sender); };
+    });
+    // Adding or removing a system may change which one is current; a system's own changes
+    // arrive through its change event above.
+    systems->Selection().Unregister(this);
+    systems->Selection().Register(this, [this](int, int code) {
+        if (code != SelectionChanged)
+            RefreshPage(nullptr);
+    });
+}
+
+void TF_VideoAdjust::ClearChangeEvents()
+{
+    ForEachCameraSystem([](TNSSystem& system) {
+        system.OnChange = nullptr;
+        system.OnFileChange = nullptr;
+    });
+}
+
+void TF_VideoAdjust::SetMode(int mode)
+{
+    if (mode == 0) {
+        if (FMode != 0) {
+            But_SystemActive->hide();
+            But_FSelectActive->hide();
+            ButtonPanel1->ClearButtons();
+        }
+        FMode = 0;
+        CopyTable(VideoAdjustSelection(), ActiveTable());
+        RefreshPage(nullptr);
+        return;
+    }
+    FillFromMaster(ActiveTable(), SystemGroups);
+    if (FMode != 1) {
+        But_SystemActive->show();
+        But_FSelectActive->hide();
+        ButtonPanel1->ClearButtons();
+    }
+    FMode = 1;
+    if (TVek* root = RootObject()) {
+        root->OnChange = [this](TNSSystem* sender) { RefreshPage(sender); };
+        root->Start();
+    } else {
+        RefreshPage(nullptr);
+    }
+}
+
+void TF_VideoAdjust::RefreshPage(TNSSystem* system)
+{
+    TAllSystems* systems = AllSystems();
+    TNSSystem* current = systems ? systems->CurrentSystem() : nullptr;
+    if (system && system != current && system != RootObject())
+        return;
+    if (FBusy)
+        return;
+    FBusy = true;
+    Vek3Parameters1->hide();
+    try {
+        BuildParameters();
+        BuildShortcuts();
+    } catch (...) {
+        // A failed rebuild still leaves a usable page behind.
+    }
+    Vek3Parameters1->LayoutPages();
+    Vek3Parameters1->show();
+    ResetBottomDisplay();
+    RestoreView();
+    FBusy = false;
+}
+
+std::array<QLabel*, 9> TF_VideoAdjust::StripLabels() const
+{
+    return {L_GroupName, L_LeftVal, L_LeftText, L_CenterVal, L_CenterText, L_RightVal, L_RightText, L_MasterVal, L_MasterText};
+}
+
+void TF_VideoAdjust::BuildParameters()
+{
+    for (QLabel* label : StripLabels())
+        label->hide();
+    Vek3Parameters1->Clear();
+    NSLedWidgets1->SetFunctions({});
+    NSCamTypeWidgets1->SetFunctions({});
+    AddPanelFunctions();
+    UpdateDiagnoseButton();
+    TAllSystems* systems = AllSystems();
+    TNSSystem* current = systems ? systems->CurrentSystem() : nullptr;
+    if (!current)
+        return;
+    BindStripWidgets(*current);
+    for (std::uint16_t id : FunctionIds())
+        Vek3Parameters1->AddFunction(id);
+}
+
+void TF_VideoAdjust::AddPanelFunctions()
+{
+    TVek* root = RootObject();
+    if (!root)
+        return;
+    for (std::uint16_t id : FunctionIds()) {
+        if (root->HasFunction(id))
+            Vek3Parameters1->AddFunction(id);
+    }
+}
+
+void TF_VideoAdjust::BindStripWidgets(TNSSystem& current)
+{
+    TArrayOfFunctions tally;
+    current.GetFunctions(TallyStateId, tally);
+    NSLedWidgets1->SetFunctions(tally);
+    TArrayOfFunctions cameraType;
+    current.GetFunctions(CameraTypeId, cameraType);
+    NSCamTypeWidgets1->SetFunctions(cameraType);
+}
+
+void TF_VideoAdjust::BuildShortcuts()
+{
+    ButtonPanel1->ClearButtons();
+    int overflow = -(ButtonPanel1->height() / ShortcutHeight);
+    for (TPage* page : Vek3Parameters1->Pages()) {
+        if (page->isHidden())
+            continue;
+        ButtonPanel1->AddButton(QString::fromStdString(page->PageName()), page->PageIndex(), page->PageColor());
+        ++overflow;
+    }
+    VScrollBar->SetMax(std::max(overflow, 0));
+    VScrollBar->SetCur(0);
+}
+
+void TF_VideoAdjust::ButtonPanel1ButtonClicked(TMenuSelectButton* button)
+{
+    TPage* page = Vek3Parameters1->FindPage(button->ItemText().toStdString());
+    if (!page)
+        return;
+    FLastPage = page->PageName();
+    Vek3Parameters1->ScrollToPage(page->PageIndex() + 1);
+}
+
+void TF_VideoAdjust::RestoreView()
+{
+    if (TPage* page = FLastPage.empty() ? nullptr : Vek3Parameters1->FindPage(FLastPage)) {
+        Vek3Parameters1->ScrollToPage(page->PageIndex() + 1);
+        if (TMenuSelectButton* button = ButtonPanel1->ButtonByKey(page->PageIndex())) {
+            VScrollBar->SetCur(button->y() / ShortcutHeight);
+            button->SetState(TMenuSelectButton::StatePressed);
+            button->SetDown(true);
+        }
+    }
+    FocusGroupWithFunction(FFocusedFunction);
+}
+
+void TF_VideoAdjust::FocusGroupWithFunction(std::uint16_t id)
+{
+    for (TPage* page : Vek3Parameters1->Pages()) {
+        for (TGroupPanel* panel : {page->RightPanel(), page->LeftPanel()}) {
+            for (TGroup* group : panel->Groups()) {
+                if (group->Widgets().empty() || group->Widgets().front()->FFunctionId != id)
+                    continue;
+                group->setFocus();
+                Vek3Parameters1FocusChanged(group);
+                group->SetFocused(true);
+            }
+        }
+    }
+}
+
+void TF_VideoAdjust::Vek3Parameters1FocusChanged(TGroup* sender)
+{
+    if (!sender)
+        return;
+    ResetBottomDisplay();
+    for (TNSWidget* widget : sender->Widgets()) {
+        widget->OnValueChanged = nullptr;
+        L_GroupName->setText(sender->Caption());
+        L_GroupName->show();
+        FFocusedFunction = sender->Widgets().front()->FFunctionId;
+        const TArrayOfFunctions& controls = widget->GetControlFunctions();
+        const TNSFunctionBase* control = controls.empty() ? nullptr : controls.front();
+        if (control && control->Availability() == 0 && widget->FKnobCapable && control->Access() != 1) {
+            widget->OnValueChanged = [this](TNSWidget* changed) { ShowKnobValue(changed); };
+            ShowKnobValue(widget);
+        }
+    }
+}
+
+void TF_VideoAdjust::ShowKnobValue(TNSWidget* widget)
+{
+    TGroup* focused = Vek3Parameters1->FocusedGroup();
+    const auto& members = focused ? focused->Widgets() : std::vector<TNSWidget*>{};
+    if (std::find(members.begin(), members.end(), widget) == members.end())
+        return;
+    if (typeid(*widget) == typeid(TNSSwitchWidget) || typeid(*widget) == typeid(TNSModeWidget))
+        return;
+    const std::array<std::pair<QLabel*, QLabel*>, 4> pairs{{
+        {L_LeftVal, L_LeftText},
+        {L_CenterVal, L_CenterText},
+        {L_RightVal, L_RightText},
+        {L_MasterVal, L_MasterText},
+    }};
+    if (widget->FKnobPosition >= pairs.size())
+        return;
+    const auto [value, name] = pairs[widget->FKnobPosition];
+    value->setText(widget->DisplayText());
+    const TArrayOfFunctions& displays = widget->GetDisplayFunctions();
+    name->setText(displays.empty() || !displays.front() ? QString() : QString::fromStdString(displays.front()->FName));
+    value->show();
+    name->show();
+}
+
+void TF_VideoAdjust::ResetBottomDisplay()
+{
+    for (QLabel* label : StripLabels())
+        label->hide();
+    TAllSystems* systems = AllSystems();
+    TNSSystem* current = systems ? systems->CurrentSystem() : nullptr;
+    if (!current) {
+        NSCamTypeWidgets1->SetValueText("select");
+        L_CamNr->setText("cam");
+        return;
+    }
+    for (std::size_t i = 0; i < current->DeviceCount(); ++i) {
+        const TNSDevice* device = current->DeviceAt(i);
+        if (device->DeviceType() == DeviceCamera && !device->IsControlConnected())
+            NSCamTypeWidgets1->SetValueText("--");
+        else
+            NSCamTypeWidgets1->UpdateValue(NSCamTypeWidgets1->RawValue());
+    }
+    L_CamNr->setText(QString::number(current->Number()));
+}
+
+void TF_VideoAdjust::UpdateDiagnoseButton()
+{
+    DiagnoseButton1->SetDiagError(false);
+    TAllSystems* systems = AllSystems();
+    if (!systems)
+        return;
+    for (std::size_t i = 0; i < systems->Selection().Count(); ++i) {
+        if (systems->Selection().At(i)->DiagnoseState() != 2) {
+            DiagnoseButton1->SetDiagError(true);
+            return;
+        }
+    }
+}
+
+void TF_VideoAdjust::L_CamNrClick()
+{
+    const auto open = VideoAdjustHooks().OpenCameraSelection;
+    if (!open || !open())
+        return;
+    Vek3Parameters1->Clear();
+    ButtonPanel1->ClearButtons();
+    ApplyCameraSelection();
+    RefreshPage(nullptr);
+}
+
+void TF_VideoAdjust::ApplyCameraSelection()
+{
+    ForEachCameraSystem([this](TNSSystem& system) {
+        if (AllSystems()->Selection().IndexOf(&system) >= 0) {
+            system.Activate();
+            system.OnChange = [this](TNSSystem* sender) { RefreshPage(sender); };
+        } else {
+            system.Deactivate();
+        }
+    });
+}
+
+void TF_VideoAdjust::But_FunctionSelectClick()
+{
+    if (FMode == 1)
+        But_SystemActive->hide();
+    CopyTable(VideoAdjustSelection(), ActiveTable());
+    But_FSelectActive->show();
+    const auto open = VideoAdjustHooks().OpenFunctionSelection;
+    if (open && open()) {
+        if (const auto save = VideoAdjustHooks().SaveSelectionFile)
+            save(VideoAdjustSelectionPath(), ActiveTable());
+        CopyTable(ActiveTable(), VideoAdjustSelection());
+        SetMode(0);
+        FlushRegistry();
+    } else if (FMode == 1) {
+        But_SystemActive->show();
+    }
+    But_FSelectActive->hide();
+}
+
+void TF_VideoAdjust::But_VideoAdjustClick()
+{
+    FlushRegistry();
+    SetMode(0);
+}
+
+void TF_VideoAdjust::But_SystemClick() { SetMode(1); }
+
+void TF_VideoAdjust::But_SystemOverviewClick()
+{
+    FlushRegistry();
+    if (const auto show = VideoAdjustHooks().ShowOverview)
+        show(false);
+}
+
+void TF_VideoAdjust::DiagnoseButton1Click()
+{
+    FlushRegistry();
+    if (const auto show = VideoAdjustHooks().ShowOverview)
+        show(true);
+}
+
+void TF_VideoAdjust::But_FileManagementClick()
+{
+    if (const auto show = VideoAdjustHooks().ShowSceneFiles)
+        show();
+}
+
+void TF_VideoAdjust::ScreenLockClick() { RunScreenLock(); }
+
+void TF_VideoAdjust::But_ScrollUpClick() { VScrollBar->StepUp(); }
+
+void TF_VideoAdjust::But_ScrollDownClick() { VScrollBar->StepDown(); }
+
+void TF_VideoAdjust::Vek3Parameters1Rescale()
+{
+    BuildShortcuts();
+    RestoreView();
+}
+
+void TF_VideoAdjust::FlushRegistry()
+{
+    // Settings written there must survive a power cut.
+    FlushRegistryKey(TRootKey::LocalMachine, RegKeyApplication + "\\");
+    FlushRegistryKey(TRootKey::LocalMachine, "\\SYSTEM\\CurrentControlSet\\Services\\tsharcp\\parameters\\");
+}
+
+void TF_VideoAdjust::LoadSkin()
+{
+    SetSkinPixmap(MainMenu, "Mainmenu", "VideoAdjust Active.gif");
+    SetSkinPixmap(But_SystemActive, "Mainmenu", "MenuButton System.gif");
+    SetSkinPixmap(But_FSelectActive, "Mainmenu", "MenuButton FunctionSelect.gif");
+    QColor color;
+    if (SkinColor(color, "Form", "Background")) {
+        P_RightBorder->SetColor(color);
+        Vek3Parameters1->SetColor(color);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, color);
+        setPalette(palette);
+        ButtonPanel1->SetColor(color);
+    }
+    QImage picture;
+    if (SkinPicture(picture, "Video Adjust", "Left Border.gif")) {
+        // The border may be narrower than the column; the column keeps its place on the form.
+        ButtonPanel1->SetBorder(picture);
+        ButtonPanel1->setGeometry(0, 0, 110, 428);
+    }
+    SetSkinPixmap(BottomBorder, "Video Adjust", "Bottom Border.gif");
+    if (SkinPicture(picture, "Video Adjust", "Scroll Up.gif"))
+        But_ScrollUp->SetPicture(picture);
+    if (SkinPicture(picture, "Video Adjust", "Scroll Down.gif"))
+        But_ScrollDown->SetPicture(picture);
+    SkinColor(Vek3Parameters1->Color1, "Functions", "Odd");
+    SkinColor(Vek3Parameters1->Color2, "Functions", "Even");
+    if (SkinColor(color, "Functions", "Font"))
+        SetFontColor(this, color);
+    if (SkinColor(color, "Shortcuts", "Up"))
+        ButtonPanel1->SetButtonColorUp(color);
+    if (SkinColor(color, "Shortcuts", "Down"))
+        ButtonPanel1->SetButtonColorDown(color);
+    if (SkinColor(color, "Shortcuts", "Font"))
+        SetFontColor(ButtonPanel1, color);
+    if (SkinColor(color, "BottomBorder", "Font")) {
+        for (QLabel* label : StripLabels())
+            SetFontColor(label, color);
+        SetFontColor(L_CamNr, color);
+        NSCamTypeWidgets1->SetFontColor(color);
+    }
+    RefreshPage(nullptr);
 }
 
 bool TF_VideoAdjust::event(QEvent* event)
 {
     if (event->type() == PanelEventType(WM_SKINCHANGE)) {
-        update();
+        LoadSkin();
+        return true;
+    }
+    if (event->type() == PanelEventType(WM_STATECHANGE)) {
+        UpdateDiagnoseButton();
         return true;
     }
     return QWidget::event(event);
 }
 
-void TF_VideoAdjust::paintEvent(QPaintEvent*)
+std::string TF_VideoAdjust::CheckServiceStick()
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0x30, 0x33, 0x36));
-    painter.setPen(QColor(0xC8, 0xCC, 0xD0));
-    painter.setFont(PanelFont(13, false));
-    painter.drawText(rect(), Qt::AlignCenter, "Video Adjust");
+    // While a service program runs it owns the panel: a second one never starts.
+    if (FServiceRunning)
+        return {};
+    const std::string path = FindServiceProgram();
+    if (path.empty())
+        return {};
+    std::string error;
+    if (!CarriesMakerMarker(path))
+        error = "The service program on the stick is not a program of this panel's maker";
+    else if (!VerifyProgram(path, error))
+        error = "The service program on the stick was refused: " + error;
+    if (!error.empty()) {
+        ShowNotification(NotifyError, QString::fromStdString(error));
+        return error;
+    }
+    StartServiceProgram(path);
+    return {};
+}
+
+void TF_VideoAdjust::StartServiceProgram(const std::string& path)
+{
+    FServiceRunning = true;
+    StopServiceByName("SNMP");
+    RunAndWait(path, {});
+    FServiceRunning = false;
+    QCoreApplication::quit();
 }

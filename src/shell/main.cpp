@@ -1,4 +1,5 @@
 // tavrin: the master control panel program.
+#include "FCamSelection.h"
 #include "FMain.h"
 #include "uFormController.h"
 #include "uOptions.h"
@@ -77,6 +78,7 @@ void StartLeakChecker()
 void ConnectModelToPages()
 {
     FormController().OnReloadPageColors = LoadPageColors;
+    VideoAdjustHooks().OpenCameraSelection = ShowCameraSelection;
     WidgetFactoryHooks().MenuEntry = ActiveMenuDefinition;
     WidgetFactoryHooks().PanelFunction = [](std::uint16_t id) { return RootObject() ? RootObject()->FindFunction(id, DeviceAny) : nullptr; };
     ModelHooks().BroadcastStateChange = [](int code) { FormController().BroadcastStateChange(code); };

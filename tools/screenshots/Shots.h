@@ -24,5 +24,9 @@ std::vector<TShot> ParameterShots();
 std::vector<TShot> IndicatorShots();
 // The camera buttons and the camera-group tiles.
 std::vector<TShot> FileShots();
+// The video adjust page with a camera current.
+std::vector<TShot> VideoAdjustShots();
+// The camera selection in its three modes, the group options and the group selection.
+std::vector<TShot> CamSelectionShots();
 
 std::vector<TShot> AllShots();

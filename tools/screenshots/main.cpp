@@ -22,6 +22,10 @@ std::vector<TShot> AllShots()
         shots.push_back(std::move(shot));
     for (TShot& shot : FileShots())
         shots.push_back(std::move(shot));
+    for (TShot& shot : VideoAdjustShots())
+        shots.push_back(std::move(shot));
+    for (TShot& shot : CamSelectionShots())
+        shots.push_back(std::move(shot));
     return shots;
 }
 

@@ -1,0 +1,65 @@
+#include "uDialogParts.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "uNewTranBtn.h"
+#include "uSkins.h"
+#include "uSpecialPanels.h"
+#include "uVisuals.h"
+
+const QColor DialogPanelColor(173, 183, 186);
+
+TFlatPanel* DialogPanel(QWidget* parent, const char* name, const QRect& geometry)
+{
+    auto* panel = Named(new TFlatPanel(parent), name);
+    panel->setGeometry(geometry);
+    panel->SetColor(DialogPanelColor);
+    return panel;
+}
+
+TNewTranBtn* DialogButton(QWidget* parent, const char* name, int left, int top)
+{
+    auto* button = Named(new TNewTranBtn(parent), name);
+    button->setGeometry(left, top, 74, 37);
+    button->SetRepeating(false);
+    return button;
+}
+
+void SetUpDialog(QWidget* dialog, const char* name, int width, int height)
+{
+    dialog->setObjectName(name);
+    dialog->setFixedSize(width, height);
+    dialog->setFont(PanelFont(16, true));
+    dialog->setAutoFillBackground(true);
+    QPalette palette = dialog->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    dialog->setPalette(palette);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        dialog->move(screen->geometry().center() - dialog->rect().center());
+}
+
+void SetButtonPicture(TNewTranBtn* button, const std::string& skinFolder, const std::string& fileName)
+{
+    const QImage picture = LoadSkinPicture(skinFolder, fileName);
+    if (!picture.isNull())
+        button->SetPicture(picture);
+}
+
+TSmallDialogFrame SetUpSmallDialog(QDialog* dialog, const char* name, int width, int height)
+{
+    constexpr int border = 2;
+    constexpr int headerHeight = 32;
+    constexpr int bottomBarHeight = 53;
+    SetUpDialog(dialog, name, width, height);
+    dialog->setModal(true);
+    const int inner = width - 2 * border;
+    const int bottomBar = height - border - bottomBarHeight;
+    auto* header = Named(new TBorder(dialog), "Header");
+    header->setGeometry(border, border, inner, headerHeight);
+    header->SetColor(QColor(48, 48, 48));
+    return {header, QRect(border, border + headerHeight, inner, bottomBar - border - headerHeight),
+            QRect(border, bottomBar, inner, bottomBarHeight)};
+}

@@ -1,0 +1,162 @@
+#include "FMain.h"
+
+#include "FakeDevice.h"
+#include "uAuthenticity.h"
+#include "uNSGroups.h"
+#include "uNSSystem.h"
+#include "uNewTranBtn.h"
+#include "uPanelEvents.h"
+#include "uPaths.h"
+#include "uRegistry.h"
+#include "uVAParameters.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A camera function the default selection shows.
+std::uint16_t CameraFunctionId()
+{
+    for (std::uint16_t id : FunctionIds()) {
+        if (InGroupSet(DefaultCameraGroups, MasterTable()[id]->Group))
+            return id;
+    }
+    return 0;
+}
+
+struct VideoAdjustTest : ::testing::Test {
+    VirtualPlatform Platform;
+    TAllSystems Registry;
+    TF_VideoAdjust Page;
+
+    VideoAdjustTest() { Page.FormShow(); }
+
+    TNSSystem& System(int n) { return *Registry.SystemByNumber(n); }
+    TNSWidget* ShownWidget(std::uint16_t id) { return Page.findChild<TVek3Parameters*>("Vek3Parameters1")->FindWidget(id); }
+};
+
+} // namespace
+
+TEST_F(VideoAdjustTest, ComponentsSitAtTheirPlaces)
+{
+    const struct {
+        const char* name;
+        QRect place; // in the parent's coordinates
+    } expected[] = {
+        {"ButtonPanel1", {0, 0, 110, 428}},        {"But_ScrollUp", {-2, -1, 50, 50}},
+        {"VScrollBar", {0, 49, 28, 328}},          {"But_ScrollDown", {-2, 377, 50, 50}},
+        {"Vek3Parameters1", {110, 0, 438, 428}},   {"P_RightBorder", {548, 0, 94, 428}},
+        {"P_MainMenu", {17, 0, 77, 428}},          {"But_VideoAdjust", {2, -1, 73, 37}},
+        {"But_SystemActive", {7, 36, 65, 32}},     {"Img_SystemInactive", {7, 36, 65, 32}},
+        {"But_FSelectActive", {7, 67, 65, 33}},    {"Img_FSelectInactive", {7, 67, 65, 33}},
+        {"But_SettingsOverview", {2, 104, 73, 37}}, {"But_FileManagement", {2, 140, 74, 37}},
+        {"ScreenLock", {4, 303, 72, 36}},          {"CallIndicator1", {4, 344, 72, 36}},
+        {"DiagnoseButton1", {4, 385, 72, 36}},     {"P_Bottom", {0, 428, 642, 52}},
+        {"L_GroupName", {0, 0, 100, 47}},          {"L_LeftVal", {100, 0, 110, 40}},
+        {"L_CenterText", {210, 30, 110, 20}},      {"L_MasterVal", {430, 0, 110, 40}},
+        {"CamSelect_Hotspot", {539, 3, 103, 49}},  {"NSCamTypeWidgets1", {555, 4, 83, 17}},
+        {"L_CamNr", {560, 19, 50, 29}},            {"NSLedWidgets1", {610, 22, 24, 24}},
+    };
+    EXPECT_EQ(Page.size(), QSize(642, 480));
+    EXPECT_EQ(Page.windowTitle(), "Tavrin");
+    for (const auto& c : expected) {
+        const QWidget* widget = Page.findChild<QWidget*>(c.name);
+        ASSERT_TRUE(widget) << c.name;
+        EXPECT_EQ(widget->geometry(), c.place) << c.name;
+    }
+    // Nobody selected: the strip asks for a camera.
+    EXPECT_EQ(Page.findChild<QLabel*>("L_CamNr")->text(), "cam");
+    EXPECT_TRUE(Page.findChild<QWidget*>("But_SystemActive")->isHidden());
+    EXPECT_TRUE(Page.findChild<QWidget*>("L_LeftVal")->isHidden());
+}
+
+TEST_F(VideoAdjustTest, OnlyTheCurrentSystemsChangesRebuild)
+{
+    const std::uint16_t id = CameraFunctionId();
+    ASSERT_NE(id, 0);
+    Registry.Selection().Add(&System(5));
+    Registry.Selection().Add(&System(7));
+    ASSERT_EQ(Registry.CurrentSystem(), &System(5));
+    EXPECT_EQ(Page.findChild<QLabel*>("L_CamNr")->text(), "5");
+    EXPECT_FALSE(ShownWidget(id));
+    System(5).Camera()->Functions().GetOrCreate(id)->SetDescriptor(KindAnalog);
+    System(7).Camera()->Functions().GetOrCreate(id)->SetDescriptor(KindAnalog);
+
+    ASSERT_TRUE(System(7).OnChange);
+    System(7).OnChange(&System(7));
+    System(7).DeviceStarted(nullptr); // also tells the selection
+    EXPECT_FALSE(ShownWidget(id));
+
+    System(5).OnChange(&System(5));
+    EXPECT_TRUE(ShownWidget(id));
+}
+
+TEST_F(VideoAdjustTest, DiagnoseButtonFollowsTheStateChangeMessage)
+{
+    auto* button = Page.findChild<TDiagnoseButton*>("DiagnoseButton1");
+    Registry.Selection().Add(&System(3));
+    System(3).Activate();
+    Platform.Scheduler.runPending();
+    TNSFunctionBase* cable = System(3).BaseStation()->Functions().GetOrCreate(1060);
+
+    for (const bool alarm : {true, false}) {
+        cable->SetDescriptor(alarm ? 1 << 11 : 0);
+        EXPECT_NE(button->DiagError(), alarm) << "follows only the message";
+        PostPanelMessage(&Page, WM_STATECHANGE, 1);
+        QApplication::processEvents();
+        EXPECT_EQ(button->DiagError(), alarm);
+    }
+}
+
+TEST(VideoAdjustServiceStick, RefusesUnsignedProgramsAndProgramsWithoutTheMarker)
+{
+    QTemporaryDir settings, stick;
+    const TPaths saved = Paths();
+    Paths().SettingsFolder = settings.path().toStdString();
+    Paths().DriveRoots = {stick.path().toStdString()};
+    TPrivateKey key;
+    TPublicKey publicKey;
+    ASSERT_TRUE(GenerateKeyPair(key, publicKey));
+    ASSERT_TRUE(WriteRegString("0", KeyToText(publicKey), TRootKey::LocalMachine, RegKeyApplication + "\\TrustedKeys"));
+    TF_VideoAdjust page;
+
+    const auto signedBytes = [&key](const std::string& contents) {
+        TBuffer file;
+        std::string error;
+        EXPECT_TRUE(SignContents(StringToBytes(contents), key, file, error)) << error;
+        return file;
+    };
+    const struct {
+        const char* name;
+        TBuffer contents;
+        const char* error;
+    } refused[] = {
+        {"Service", StringToBytes(std::string("#!/bin/sh\n# ") + MakerMarker + "\n"), "signature"},
+        {"Service.exe", signedBytes("#!/bin/sh\n# no marker\n"), "maker"},
+    };
+    for (const auto& c : refused) {
+        const QString path = stick.filePath(c.name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(c.contents.data()), qint64(c.contents.size()));
+        file.close();
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                shown = dialog->findChild<QLabel*>("L_Text")->text();
+                dialog->close();
+            }
+        });
+        const std::string error = page.CheckServiceStick();
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(shown.toStdString(), error) << c.name;
+        QFile::remove(path);
+    }
+    EXPECT_EQ(page.CheckServiceStick(), ""); // an empty stick
+    Paths() = saved;
+}
