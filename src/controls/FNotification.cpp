@@ -34,13 +34,6 @@ const std::array<TKindPictures, 4> KindPictures = {{
     {"Header Warning.gif", "Icon Warning.gif", "HEADER_WARNING", "ICON_WARNING"},
 }};
 
-template <typename T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
 TFlatPanel* ColouredPanel(QWidget* parent, const char* name, const QRect& geometry, const QColor& color)
 {
     auto* panel = Named(new TFlatPanel(parent), name);

@@ -3,6 +3,8 @@
 
 #include <QFont>
 #include <QImage>
+#include <QRect>
+#include <QWidget>
 
 #include "uSpecialPanels.h"
 
@@ -38,3 +40,20 @@ protected:
 private:
     QImage FBackGround;
 };
+
+// Names a child for its form (tests and screen readers find it by this name).
+template <typename T>
+T* Named(T* widget, const char* name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+// A new child of the parent with its name and place on the form.
+template <typename T>
+T* Placed(QWidget* parent, const char* name, const QRect& place)
+{
+    auto* widget = Named(new T(parent), name);
+    widget->setGeometry(place);
+    return widget;
+}

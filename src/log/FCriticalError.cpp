@@ -21,13 +21,6 @@ const QString SaveFailedText = QStringLiteral(
     "The file could not be saved to your usb memorystick.\r"
     "Please check your memorystick and try again.");
 
-template <typename Widget>
-Widget* Named(Widget* widget, const char* name)
-{
-    widget->setObjectName(QLatin1StringView(name));
-    return widget;
-}
-
 QLabel* RedLabel(QWidget* parent, const char* name, const QString& caption)
 {
     QLabel* label = Named(new QLabel(caption, parent), name);

@@ -39,16 +39,6 @@ constexpr std::uint16_t TallyStateId = 1809;
 constexpr std::uint16_t CameraTypeId = 1055;
 const char* const ServiceProgramNames[] = {"Service.exe", "Service"};
 
-// A child of the parent with its name and place on the form.
-template <typename TControl>
-TControl* Placed(QWidget* parent, const char* name, const QRect& place)
-{
-    auto* control = new TControl(parent);
-    control->setObjectName(name);
-    control->setGeometry(place);
-    return control;
-}
-
 void SetFontColor(QWidget* widget, const QColor& color)
 {
     QPalette palette = widget->palette();

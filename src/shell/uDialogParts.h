@@ -1,6 +1,8 @@
 #pragma once
 // Building blocks of the shell's small borderless dialogs: named panels and picture buttons.
 
+#include "uVisuals.h"
+
 #include <QColor>
 #include <QRect>
 #include <QWidget>
@@ -13,13 +15,6 @@ class TFlatPanel;
 class TNewTranBtn;
 
 extern const QColor DialogPanelColor; // RGB(173,183,186)
-
-template <typename T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 TFlatPanel* DialogPanel(QWidget* parent, const char* name, const QRect& geometry);
 // A non-repeating 74 x 37 button at (left, top).

@@ -41,18 +41,9 @@ void SetFontColor(QWidget* widget, const QColor& color)
     widget->setPalette(palette);
 }
 
-template <typename T>
-T* Place(QWidget* parent, const char* name, const QRect& geometry)
-{
-    auto* widget = new T(parent);
-    widget->setObjectName(name);
-    widget->setGeometry(geometry);
-    return widget;
-}
-
 TFlatPanel* Caption(QWidget* parent, const QRect& geometry, const QString& text, const QColor& color = QColor())
 {
-    auto* panel = Place<TFlatPanel>(parent, "Caption", geometry);
+    auto* panel = Placed<TFlatPanel>(parent, "Caption", geometry);
     panel->SetCaption(text);
     panel->SetColor(color);
     return panel;
@@ -69,19 +60,19 @@ QWidget* NotificationShot(int kind, const QString& text)
 QWidget* PanelsShot()
 {
     QWidget* page = Background(360, 236, FormColor);
-    auto* header = Place<TBorder>(page, "Header", QRect(0, 0, 360, 31));
+    auto* header = Placed<TBorder>(page, "Header", QRect(0, 0, 360, 31));
     header->SetBackGround(LoadSkinPicture("Function Selection", "Header.gif"));
     Caption(page, QRect(10, 38, 340, 16), "TFlatPanel rows, 45 high, in the page colours");
     Caption(page, QRect(10, 56, 340, 45), "Odd row", QColor(213, 217, 219));
     Caption(page, QRect(10, 101, 340, 45), "Even row", QColor(193, 198, 200));
-    auto* words = Place<TAdvancedFlatPanel>(page, "P_Group", QRect(10, 154, 160, 45));
+    auto* words = Placed<TAdvancedFlatPanel>(page, "P_Group", QRect(10, 154, 160, 45));
     words->SetColor(QColor(213, 217, 219));
     words->SetCaption("Knee  Point ");
-    auto* normal = Place<TSelectablePanel>(page, "P_Normal", QRect(180, 154, 80, 45));
+    auto* normal = Placed<TSelectablePanel>(page, "P_Normal", QRect(180, 154, 80, 45));
     normal->SetNormalColor(QColor(225, 225, 225));
     normal->SetSelectedColor(QColor(95, 98, 169));
     normal->SetCaption("Normal");
-    auto* selected = Place<TSelectablePanel>(page, "P_Selected", QRect(270, 154, 80, 45));
+    auto* selected = Placed<TSelectablePanel>(page, "P_Selected", QRect(270, 154, 80, 45));
     selected->SetNormalColor(QColor(225, 225, 225));
     selected->SetSelectedColor(QColor(95, 98, 169));
     selected->SetSelected(true);
@@ -94,7 +85,7 @@ QWidget* PanelsShot()
 
 TNewTranBtn* PictureButton(QWidget* parent, const char* name, QPoint place, const QImage& picture)
 {
-    auto* button = Place<TNewTranBtn>(parent, name, QRect(place, QSize(30, 30)));
+    auto* button = Placed<TNewTranBtn>(parent, name, QRect(place, QSize(30, 30)));
     button->SetPicture(picture);
     return button;
 }
@@ -114,8 +105,8 @@ QWidget* PictureButtonsShot()
     framed->SetBorder(BStyle::BsNormal);
     framed->SetCaption("Drive");
     framed->resize(64, 60);
-    Place<TDiagnoseButton>(page, "DiagnoseButton1", QRect(100, 100, 72, 36));
-    auto* active = Place<TDiagnoseButton>(page, "DiagnoseButton2", QRect(190, 100, 72, 36));
+    Placed<TDiagnoseButton>(page, "DiagnoseButton1", QRect(100, 100, 72, 36));
+    auto* active = Placed<TDiagnoseButton>(page, "DiagnoseButton2", QRect(190, 100, 72, 36));
     active->SetDiagError(true);
     return page;
 }
@@ -135,7 +126,7 @@ QWidget* OptionButtonsShot()
     };
     int top = 10;
     for (const TOption& option : options) {
-        auto* button = Place<TVek3Button>(page, "Option", QRect(10, top, 75, 45));
+        auto* button = Placed<TVek3Button>(page, "Option", QRect(10, top, 75, 45));
         button->SetCaption(option.caption);
         button->SetFlat(true);
         button->SetTransparent(false);
@@ -144,13 +135,13 @@ QWidget* OptionButtonsShot()
         button->SetDown(option.caption == QString("Auto"));
         top += 45;
     }
-    auto* plain = Place<TVek3Button>(page, "Plain", QRect(110, 10, 120, 30));
+    auto* plain = Placed<TVek3Button>(page, "Plain", QRect(110, 10, 120, 30));
     plain->SetCaption("&Speed button");
-    auto* down = Place<TVek3Button>(page, "Down", QRect(110, 50, 120, 30));
+    auto* down = Placed<TVek3Button>(page, "Down", QRect(110, 50, 120, 30));
     down->SetCaption("Exclusive");
     down->SetGroupIndex(2);
     down->SetDown(true);
-    auto* disabled = Place<TVek3Button>(page, "Disabled", QRect(110, 90, 120, 30));
+    auto* disabled = Placed<TVek3Button>(page, "Disabled", QRect(110, 90, 120, 30));
     disabled->SetCaption("Disabled");
     disabled->setEnabled(false);
     return page;
@@ -159,17 +150,17 @@ QWidget* OptionButtonsShot()
 QWidget* ScrollBarsShot()
 {
     QWidget* page = Background(440, 350, FormColor);
-    auto* vertical = Place<TVekScrollBar>(page, "VScrollBar", QRect(10, 10, 28, 328));
+    auto* vertical = Placed<TVekScrollBar>(page, "VScrollBar", QRect(10, 10, 28, 328));
     vertical->SetRLeft(8);
     vertical->SetMax(10);
     vertical->SetCur(3);
-    auto* small = Place<TVekScrollBar>(page, "VScrollBarSmall", QRect(60, 10, 15, 43));
+    auto* small = Placed<TVekScrollBar>(page, "VScrollBarSmall", QRect(60, 10, 15, 43));
     small->SetMax(4);
     small->SetCur(4);
-    auto* empty = Place<TVekScrollBar>(page, "VScrollBarEmpty", QRect(100, 10, 28, 200));
+    auto* empty = Placed<TVekScrollBar>(page, "VScrollBarEmpty", QRect(100, 10, 28, 200));
     empty->SetRLeft(8);
     empty->SetMax(-1);
-    auto* horizontal = Place<TVekScrollBar>(page, "HScrollBar", QRect(50, 300, 371, 28));
+    auto* horizontal = Placed<TVekScrollBar>(page, "HScrollBar", QRect(50, 300, 371, 28));
     horizontal->SetRTop(8);
     horizontal->SetMax(10);
     horizontal->SetCur(7);
@@ -186,7 +177,7 @@ bool Selectable(std::uint8_t group)
 QWidget* FunctionListShot()
 {
     QWidget* page = Background(400, 440, DialogColor);
-    auto* list = Place<TFunctionsPanel>(page, "FunctionsPanel", QRect(10, 10, 380, 420));
+    auto* list = Placed<TFunctionsPanel>(page, "FunctionsPanel", QRect(10, 10, 380, 420));
     list->setFont(PanelFont(13, true));
     list->ActiveTableHolds = [](std::uint16_t id) { return Selectable(FindMenuDefinition(id)->Group); };
     for (const TMenuDefinition& definition : MenuDefinitions())
@@ -217,7 +208,7 @@ QWidget* FolderListShot()
 {
     QWidget* page = Background(400, 300, DialogColor);
     auto* drives = new TDriveFolders(page);
-    auto* list = Place<TFoldersPanel>(page, "FoldersPanel1", QRect(10, 10, 380, 280));
+    auto* list = Placed<TFoldersPanel>(page, "FoldersPanel1", QRect(10, 10, 380, 280));
     list->setFont(PanelFont(13, true));
     list->SetImageDrive(LoadSkinPicture("Browse Folders", "Small Drive.gif"));
     list->SetImageFolder(LoadSkinPicture("Browse Folders", "Small Folder.gif"));
@@ -230,7 +221,7 @@ QWidget* FolderListShot()
 QWidget* ShortcutColumnShot()
 {
     QWidget* page = Background(110, 480, FormColor);
-    auto* panel = Place<TButtonPanel>(page, "ButtonPanel1", QRect(0, 0, 110, 428));
+    auto* panel = Placed<TButtonPanel>(page, "ButtonPanel1", QRect(0, 0, 110, 428));
     panel->SetColor(FormColor);
     panel->setFont(PanelFont(12, true));
     SetFontColor(panel, Qt::white);
@@ -242,14 +233,14 @@ QWidget* ShortcutColumnShot()
     for (int group = 0; group < 16; ++group)
         panel->AddButton(QString::fromUtf8(GroupNames[group]), group, pageColors[group % 8]);
     panel->ButtonByKey(2)->SetDown(true);
-    auto* up = Place<TNewTranBtn>(panel, "But_ScrollUp", QRect(-2, -1, 50, 50));
+    auto* up = Placed<TNewTranBtn>(panel, "But_ScrollUp", QRect(-2, -1, 50, 50));
     up->SetPicture(LoadSkinPicture("Video Adjust", "Scroll Up.gif"));
-    auto* bar = Place<TVekScrollBar>(panel, "VScrollBar", QRect(0, 49, 28, 328));
+    auto* bar = Placed<TVekScrollBar>(panel, "VScrollBar", QRect(0, 49, 28, 328));
     bar->SetRLeft(8);
     bar->SetMax(5);
     bar->OnCurChange = [panel](TVekScrollBar* sender) { panel->ScrollChanged(sender); };
     bar->SetCur(1);
-    auto* down = Place<TNewTranBtn>(panel, "But_ScrollDown", QRect(-2, 377, 50, 50));
+    auto* down = Placed<TNewTranBtn>(panel, "But_ScrollDown", QRect(-2, 377, 50, 50));
     down->SetPicture(LoadSkinPicture("Video Adjust", "Scroll Down.gif"));
     return page;
 }
