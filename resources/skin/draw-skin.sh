@@ -32,19 +32,22 @@ button() {
         -font "$FONT" -pointsize 11 -fill "$TEXT" -gravity center -annotate +0-1 "$caption"
 }
 
-# arrow FOLDER FILE SIZE DIRECTION(up|down|left|right): a square scroll button.
+# arrow FOLDER FILE SIZE DIRECTION(up|down|left|right) [FACE_WIDTH]: a square scroll button; with a
+# face width, a narrower face at the left of a transparent square (a column's scroll buttons reach
+# wider than the column they sit in, so that they are easy to hit).
 arrow() {
-    local folder=$1 file=$2 size=$3 direction=$4
-    local a=$((size / 4)) b=$((size / 2)) c=$((size * 3 / 4))
+    local folder=$1 file=$2 size=$3 direction=$4 face=${5:-$3}
+    local a=$((size / 4)) b=$((size / 2)) c=$((size * 3 / 4))      # across the square
+    local ax=$((face / 4)) bx=$((face / 2)) cx=$((face * 3 / 4)) # across the face
     local points
     case $direction in
-        up) points="$a,$((c - 2)) $b,$((a + 2)) $c,$((c - 2))" ;;
-        down) points="$a,$((a + 2)) $b,$((c - 2)) $c,$((a + 2))" ;;
-        left) points="$((c - 2)),$a $((a + 2)),$b $((c - 2)),$c" ;;
-        right) points="$((a + 2)),$a $((c - 2)),$b $((a + 2)),$c" ;;
+        up) points="$ax,$((c - 2)) $bx,$((a + 2)) $cx,$((c - 2))" ;;
+        down) points="$ax,$((a + 2)) $bx,$((c - 2)) $cx,$((a + 2))" ;;
+        left) points="$((cx - 2)),$a $((ax + 2)),$b $((cx - 2)),$c" ;;
+        right) points="$((ax + 2)),$a $((cx - 2)),$b $((ax + 2)),$c" ;;
     esac
     picture "$folder" "$file" "$size" "$size" \
-        -fill "$FACE" -stroke "$EDGE" -draw "roundrectangle 1,1 $((size - 2)),$((size - 2)) 6,6" \
+        -fill "$FACE" -stroke "$EDGE" -draw "roundrectangle 1,1 $((face - 2)),$((size - 2)) 6,6" \
         -stroke none -fill "$TEXT" -draw "polygon $points"
 }
 
@@ -91,9 +94,11 @@ led_pair() {
         -fill "$5" -draw "path 'M $r,2 A $((r - 2)),$((r - 2)) 0 0,1 $r,$(($3 - 2)) Z'"
 }
 
-# menu_column FILE ACTIVE_ROW: the main menu column with one of its three pages lit.
+# menu_column FILE ACTIVE_ROW [SUB_BUTTON...]: the main menu column with one of its three pages lit.
+# A sub-button CAPTION:TOP:HEIGHT is drawn unlit below its page; its lit picture lies over it when on.
 menu_column() {
     local file=$1 active=$2
+    shift 2
     local rows=("VIDEO:ADJUST:0" "OVER:VIEW:104" "FILE:MANAGER:140")
     local options=(-fill '#303030' -draw "rectangle 0,0 74,427")
     for row in "${rows[@]}"; do
@@ -104,10 +109,15 @@ menu_column() {
             -font "$FONT" -pointsize 10 -fill "$TEXT" -gravity north -annotate "+0+$((top + 5))" "$first"
             -annotate "+0+$((top + 18))" "$second")
     done
+    for sub in "$@"; do
+        IFS=: read -r caption top height <<<"$sub"
+        options+=(-fill '#3c3c3c' -stroke "$EDGE" -draw "roundrectangle 5,$top 69,$((top + height - 2)) 4,4" -stroke none
+            -font "$FONT" -pointsize 10 -fill '#a8a8a8' -gravity north -annotate "+0+$((top + height / 2 - 7))" "$caption")
+    done
     picture Mainmenu "$file" 75 428 "${options[@]}"
 }
 
-menu_column "VideoAdjust Active.gif" VIDEO
+menu_column "VideoAdjust Active.gif" VIDEO SYSTEM:36:32 F-SELECT:67:33
 menu_column "SettingsOverview Active.gif" OVER
 menu_column "FileManagement Active.gif" FILE
 button Mainmenu "MenuButton System.gif" 65 32 SYSTEM "$AMBER"
@@ -118,11 +128,13 @@ button Mainmenu "MenuButton SceneFiles.gif" 65 32 SCENES "$AMBER"
 for direction in Up Down Left Right; do
     for folder in "Video Adjust" "File Management" "Settings Overview" "Function Selection" "Browse Folders" "Camera Selection"; do
         [[ $direction == Left || $direction == Right ]] && [[ $folder != "File Management" && $folder != "Settings Overview" ]] && continue
-        arrow "$folder" "Scroll $direction.gif" 50 "${direction,,}"
+        [[ $folder == "Video Adjust" ]] && face=31 || face=50
+        arrow "$folder" "Scroll $direction.gif" 50 "${direction,,}" $face
     done
 done
 
-border "Video Adjust" "Left Border.gif" 50 428 left
+# The shortcut column: the scroll bar's strip at the left, the buttons on the page colour.
+picture "Video Adjust" "Left Border.gif" 110 428 -fill "$PANEL" -draw "rectangle 0,0 27,427"
 border "Video Adjust" "Bottom Border.gif" 642 47 bottom
 
 border "File Management" "Left Border.gif" 42 389 left
@@ -203,3 +215,10 @@ for size in Small:16 Large:24; do
     led Leds "$name Iso.gif" "$pixels" "$AMBER"
     led_pair Leds "$name OnairIso.gif" "$pixels" "$RED" "$AMBER"
 done
+
+# Pictures the program carries itself (not part of a skin).
+picture ../pictures SCREENLOCK.gif 72 36 \
+    -fill "$FACE" -stroke "$EDGE" -draw "roundrectangle 0,0 71,35 5,5" -stroke none \
+    -fill none -stroke "$TEXT" -strokewidth 2 -draw "arc 9,6 21,20 180,360" -stroke none \
+    -fill "$AMBER" -draw "roundrectangle 7,13 23,28 2,2" -fill '#303030' -draw "rectangle 14,18 16,23" \
+    -font "$FONT" -pointsize 11 -fill "$TEXT" -gravity west -annotate +29+0 LOCK

@@ -35,6 +35,7 @@ constexpr int ButtonGridHeight = 147;
 constexpr int ScrollColumnWidth = 50;
 constexpr int GroupRowHeight = 97;
 constexpr int BottomBarHeight = 51;
+constexpr std::int32_t ContinuousSearchGroup = 1; // the built-in "Cont. Search"
 
 TF_CamSelection* TheDialog = nullptr;
 bool DamageReported = false;
@@ -190,6 +191,13 @@ void TF_CamSelection::Prepare(bool multiSelect, bool createGroup, std::int32_t g
     PrepareButtons();
 }
 
+void TF_CamSelection::StartContinuousSearch()
+{
+    FSystems.FCurrentGroup = ContinuousSearchGroup;
+    FContinuousSearch = true;
+    Prepare(true, false, ContinuousSearchGroup);
+}
+
 bool TF_CamSelection::Online(int number) const
 {
     const TNSSystem* system = FSystems.SystemByNumber(number);
@@ -342,7 +350,7 @@ void TF_CamSelection::CameraGroupsClick(QWidget* sender)
                 button->setChecked(true);
     CamButtonPanel1->Layout();
     FSystems.FCurrentGroup = selected == tapped ? tapped : -1;
-    FContinuousSearch = selected == 1;
+    FContinuousSearch = selected == ContinuousSearchGroup;
     if (FMultiSelect && FSystems.FCurrentGroup > 1) {
         ApplySelection(CurrentNumber());
         Finish(CamSelectionOk);
@@ -361,7 +369,7 @@ void TF_CamSelection::But_CancelClick()
 {
     if (!FCreateGroup) {
         FSystems.FCurrentGroup = FGroupAtOpen;
-        FContinuousSearch = FGroupAtOpen == 1;
+        FContinuousSearch = FGroupAtOpen == ContinuousSearchGroup;
         TSelectedSystems& selection = FSystems.Selection();
         for (int number = 1; number <= TCamButtonPanel::ButtonCount; ++number) {
             TNSSystem* system = FSystems.SystemByNumber(number);
@@ -434,6 +442,8 @@ int SelectCameras(bool multiSelect, bool createGroup, std::int32_t groupIndex)
     return second.SelectCameras(multiSelect, createGroup, groupIndex);
 }
 
+void StartContinuousSearch() { CameraSelectionDialog().StartContinuousSearch(); }
+
 bool ShowCameraSelection() { return SelectCameras(false, false, -1) == CamSelectionOk; }
 
 void ActivateSelection(TAllSystems& systems)
@@ -468,6 +478,9 @@ void LoadCameraGroups(TCamFiles& groups)
     QFile file(CameraGroupsPath());
     if (!file.open(QIODevice::ReadOnly)) {
         groups.LoadFromStream({});
+        // A file that is there but cannot be read is not the same as no groups: say so.
+        if (file.exists())
+            ShowNotification(NotifyError, QStringLiteral("The camera groups file cannot be read (%1).").arg(file.errorString()));
         return;
     }
     const QString error = groups.LoadFromStream(file.readAll());

@@ -32,6 +32,8 @@ public:
     int SelectCameras(bool multiSelect, bool createGroup, std::int32_t groupIndex);
     // Sets the mode and prepares the buttons without showing the dialog.
     void Prepare(bool multiSelect, bool createGroup, std::int32_t groupIndex);
+    // Puts "Cont. Search" in force without showing the dialog, as if the operator had chosen it.
+    void StartContinuousSearch();
     void PrepareButtons();
     void RefreshButtons();
 
@@ -98,6 +100,9 @@ TF_CamSelection& CameraSelectionDialog();
 int SelectCameras(bool multiSelect, bool createGroup, std::int32_t groupIndex);
 // Single-camera selection for the video adjust page: true when the operator confirmed a camera.
 bool ShowCameraSelection();
+// "Cont. Search" from start-up: systems that come on line join the selection and are activated,
+// the first one becoming current, without a tap (a panel that starts working on its own).
+void StartContinuousSearch();
 // Activates every selected system and deactivates every other one.
 void ActivateSelection(TAllSystems& systems);
 // Destroys the long-lived dialog (at shut-down).

@@ -94,6 +94,8 @@ int Run(const TOptions& options)
     ConnectModelToPages();
     root->Start();
     FormController().ShowForm<TF_VideoAdjust>();
+    if (options.ContinuousSearch)
+        StartContinuousSearch();
     if (options.InjectFault)
         QTimer::singleShot(0, [] { throw std::runtime_error("Injected fault: the error log at work"); });
     const int result = QApplication::exec();

@@ -102,6 +102,8 @@ TParseResult ParseOptions(const std::vector<std::string>& arguments, TOptions& o
         parser.addOption(option);
     }
     parser.addOption({"show-critical-errors", "Open the critical error form after a fault is logged (as on a service installation)."});
+    parser.addOption({"continuous-search", "Start with the camera group \"Cont. Search\" in force: every camera system that comes on "
+                                           "line joins the selection by itself, the first one current."});
     parser.addOption({"inject-fault", "Raise a fault once the program runs, to try the error log."});
     // Qt reads its own -platform and -display; a MEMCHECK argument is looked for separately.
     QStringList args;
@@ -133,6 +135,7 @@ TParseResult ParseOptions(const std::vector<std::string>& arguments, TOptions& o
     }
     options.ShowCriticalErrors = parser.isSet("show-critical-errors") || qEnvironmentVariableIsSet("TAVRIN_SHOW_CRITICAL_ERRORS");
     options.InjectFault = parser.isSet("inject-fault");
+    options.ContinuousSearch = parser.isSet("continuous-search") || qEnvironmentVariableIsSet("TAVRIN_CONTINUOUS_SEARCH");
     return TParseResult::Run;
 }
 

@@ -10,6 +10,7 @@ struct TOptions {
     std::string Platform;          // Qt platform (xcb, offscreen, vnc, linuxfb, eglfs); empty: Qt's choice
     bool ShowCriticalErrors = false;
     bool InjectFault = false;      // raise a fault once the program runs (to try the error log)
+    bool ContinuousSearch = false; // start with "Cont. Search" in force
 };
 
 enum class TParseResult { Run, Help, Error };

@@ -17,6 +17,7 @@
 //   |---------------------------------------------|----------------------------------|------------|
 //   | pages 43 Packages, 44 Software, 45 Config   | 4 text ("CAM-V3.2.1", "CX-90")   | read-only  |
 //   | temperatures, cable lengths, signal levels  | 5 measured, unit and decimals    | read-only  |
+//   | camera type 1055                            | 1 mode, 8 bit, models as labels  | read-only  |
 //   | modes with their own labels (table below)   | 1 mode, 8 bit                    | by page    |
 //   | other left-panel (L) entries                | 2 switch "Off"/"On", 8 bit       | by page    |
 //   | Master Black 540, Iris 542                  | 0 analog, 12 bit, relative       | writable   |
@@ -96,6 +97,7 @@ struct LabelRule {
 const std::vector<LabelRule>& LabelRules()
 {
     static const std::vector<LabelRule> rules = {
+        {{cameraTypeId}, {"CX-90", "CX-86", "CX-82 HS"}}, // the system's model: number mod 3
         {{1026}, {"-3 dB", "0 dB", "+3 dB", "+6 dB", "+9 dB", "+12 dB"}},
         {{1050}, {"3200K", "4700K", "5600K", "6500K", "Var"}},
         {{1028}, {"0.40", "0.45", "0.50", "Rec.709"}},
@@ -137,7 +139,6 @@ constexpr TextRule textRules[] = {
     {8280, "Triax"},       {1071, "BX-90"},        {8463, "OX-40"},       {8278, "AD-9"},
     {8279, "VF-7 HD"},     {8283, "CV-2"},
 };
-constexpr const char* cameraModels[] = {"CX-90", "CX-86", "CX-82 HS"};
 
 template <typename Range, typename Value>
 bool Contains(const Range& range, const Value& value)
@@ -190,8 +191,6 @@ std::uint32_t Scatter(int system, std::uint8_t deviceType, std::uint16_t id)
 
 std::string TextOf(const TMenuDefinition& entry, int system)
 {
-    if (entry.Id == cameraTypeId)
-        return cameraModels[static_cast<std::size_t>(system) % std::size(cameraModels)];
     if (entry.Id == cameraIdId)
         return "CAM-" + std::to_string(system);
     if (const auto* rule = FindRule(textRules, entry.Id, &TextRule::id))
@@ -212,18 +211,22 @@ SimFunction Shape(const TMenuDefinition& entry, int system, std::uint32_t scatte
 {
     SimFunction f;
     f.id = entry.Id;
-    if (Contains(textGroups, entry.Group)) {
+    const auto* labels = LabelsOf(entry.Id);
+    if (Contains(textGroups, entry.Group) && !labels) {
         f.descriptor = Descriptor(SimKindText, SimSize8Bit, readOnly);
         f.text = TextOf(entry, system).substr(0, 255);
     } else if (const auto* rule = FindRule(measuredRules, entry.Id, &MeasuredRule::id)) {
         f.descriptor = Descriptor(SimKindMeasured, rule->sizeCode, readOnly);
         f.value = rule->reading;
         f.unit = {rule->decimals, rule->unitCode, rule->unit};
-    } else if (const auto* labels = LabelsOf(entry.Id); labels || entry.Switch) {
+    } else if (labels || entry.Switch) {
         f.descriptor = Descriptor(labels ? SimKindMode : SimKindSwitch, SimSize8Bit, readOnly);
         f.labels = labels ? *labels : switchLabels;
         f.maximum = static_cast<std::int32_t>(f.labels.size()) - 1;
-        f.value = readOnly ? 0 : static_cast<std::int32_t>(scatter % f.labels.size());
+        if (entry.Id == cameraTypeId)
+            f.value = system % static_cast<std::int32_t>(f.labels.size());
+        else
+            f.value = readOnly ? 0 : static_cast<std::int32_t>(scatter % f.labels.size());
     } else {
         const bool relative = entry.Id == masterBlackId || entry.Id == irisId;
         const bool fine = relative || Contains(fineGroups, entry.Group);

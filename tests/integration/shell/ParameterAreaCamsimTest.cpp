@@ -1,14 +1,10 @@
 // The parameter area for a simulated camera: its functions grouped into the menu's pages, and
 // edits by touch that reach the camera and come back as its values.
-#include "Camsim.h"
+#include "CamsimRegistry.h"
 
 #include "uNSGroups.h"
-#include "uNSName.h"
-#include "uNSSystem.h"
 #include "uNSWidgets.h"
 #include "uVAParameters.h"
-
-#include "Platform.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -24,21 +20,11 @@ void SendMouse(QWidget* widget, QEvent::Type type, int x)
     QApplication::sendEvent(widget, &event);
 }
 
-struct ParameterAreaCamsimTest : ::testing::Test {
-    platform::VirtualScheduler Clock;
-    platform::FixedAdapterSource NoAdapters{{}};
-    platform::ScopedPlatform Scope{&Clock, nullptr, &NoAdapters};
-    Camsim Sim;
-    std::unique_ptr<TAllSystems> Registry;
+struct ParameterAreaCamsimTest : ::testing::Test, CamsimRegistry {
     TVek3Parameters Area;
 
-    ParameterAreaCamsimTest()
+    ParameterAreaCamsimTest() : CamsimRegistry({"--systems", "1"})
     {
-        std::string error;
-        EXPECT_TRUE(Sim.Start({"--systems", "1"}, error)) << error;
-        NameClientSettings().BroadcastAddress = Sim.NameHost();
-        NameClientSettings().Port = Sim.NamePort();
-        Registry = std::make_unique<TAllSystems>();
         CopyTable(MasterTable(), ActiveTable());
         Area.resize(438, 428);
     }
@@ -47,10 +33,7 @@ struct ParameterAreaCamsimTest : ::testing::Test {
         Area.Clear();
         ClearTable(ActiveTable());
         WidgetHooks().ShowOptionPopup = nullptr;
-        Registry.reset();
-        NameClientSettings() = {};
     }
-    bool Until(const std::function<bool()>& condition, std::int64_t budgetMs = 10000) { return PumpUntil(Clock, condition, budgetMs); }
     TNSDevice* Camera() { return Registry->SystemByNumber(1)->Camera(); }
 };
 

@@ -42,7 +42,7 @@ TEST_F(OptionsTest, DefaultsOptionsAndEnvironment)
 
     qputenv("TAVRIN_CONNECT_PORT", QByteArray("4680"));
     ASSERT_EQ(Parse({"--discover-port", "4500", "--drives", "/media/a:/media/b", "--platform", "offscreen", "-platform", "vnc",
-                     "/MEMCHECK"},
+                     "/MEMCHECK", "--continuous-search"},
                     options, text),
               TParseResult::Run)
         << text;
@@ -50,6 +50,7 @@ TEST_F(OptionsTest, DefaultsOptionsAndEnvironment)
     EXPECT_EQ(PanelPorts().Connect, 4680);
     EXPECT_EQ(Paths().DriveRoots, (std::vector<std::string>{"/media/a", "/media/b"}));
     EXPECT_EQ(options.Platform, "offscreen");
+    EXPECT_TRUE(options.ContinuousSearch);
 }
 
 TEST_F(OptionsTest, HelpAndErrors)
@@ -58,7 +59,7 @@ TEST_F(OptionsTest, HelpAndErrors)
     std::string text;
     EXPECT_EQ(Parse({"--help"}, options, text), TParseResult::Help);
     for (const char* option : {"--discover-port", "--connect-port", "--download-port", "--name-port", "--program-folder",
-                               "--settings-folder", "--drives", "--platform"})
+                               "--settings-folder", "--drives", "--platform", "--continuous-search"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
     EXPECT_EQ(Parse({"--connect-port", "70000"}, options, text), TParseResult::Error);
     EXPECT_EQ(Parse({"--no-such-option"}, options, text), TParseResult::Error);

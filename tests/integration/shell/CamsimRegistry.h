@@ -1,0 +1,37 @@
+#pragma once
+// The system registry of a page test, finding the devices of a simulator run beside the test;
+// protocol timers run on a virtual clock. Derive the fixture from it after ::testing::Test, so
+// that the pages (the fixture's own members) go before the registry.
+#include "Camsim.h"
+
+#include "uNSName.h"
+#include "uNSSystem.h"
+
+#include "Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+struct CamsimRegistry {
+    platform::VirtualScheduler Clock;
+    platform::FixedAdapterSource NoAdapters{{}};
+    platform::ScopedPlatform Scope{&Clock, nullptr, &NoAdapters};
+    Camsim Sim;
+    std::unique_ptr<TAllSystems> Registry;
+
+    explicit CamsimRegistry(const QStringList& arguments)
+    {
+        std::string error;
+        EXPECT_TRUE(Sim.Start(arguments, error)) << error;
+        NameClientSettings().BroadcastAddress = Sim.NameHost();
+        NameClientSettings().Port = Sim.NamePort();
+        Registry = std::make_unique<TAllSystems>();
+    }
+    ~CamsimRegistry()
+    {
+        Registry.reset();
+        NameClientSettings() = {};
+    }
+    bool Until(const std::function<bool()>& condition, std::int64_t budgetMs = 10000) { return PumpUntil(Clock, condition, budgetMs); }
+};

@@ -1,0 +1,53 @@
+// The video adjust page of a panel started with "Cont. Search": the simulated cameras that come on
+// line are selected and the first one's functions appear without a tap.
+#include "CamsimRegistry.h"
+
+#include "FCamSelection.h"
+#include "FMain.h"
+#include "uFormController.h"
+#include "uNSFunctions.h"
+#include "uVAParameters.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::uint16_t MasterGainId = 1026;
+
+struct VideoAdjustCamsimTest : ::testing::Test, CamsimRegistry {
+    std::unique_ptr<TF_VideoAdjust> Page;
+
+    VideoAdjustCamsimTest() : CamsimRegistry({"--systems", "1-3"})
+    {
+        // As in the program: systems that come and go on line reach the camera selection.
+        ModelHooks().NotifyCameraSelection = [](std::uint16_t system, bool online) {
+            FormController().NotifyCameraSelection(system, online);
+        };
+        Page = std::make_unique<TF_VideoAdjust>();
+        Page->FormShow();
+    }
+    ~VideoAdjustCamsimTest() override
+    {
+        FreeCameraSelection();
+        ModelHooks() = {};
+        Page.reset();
+    }
+    QString CameraNumber() const { return Page->findChild<QLabel*>("L_CamNr")->text(); }
+};
+
+} // namespace
+
+TEST_F(VideoAdjustCamsimTest, ContinuousSearchSelectsTheCamerasAndShowsTheFirst)
+{
+    EXPECT_EQ(CameraNumber(), "cam");
+    StartContinuousSearch();
+    ASSERT_TRUE(Until([&] { return Registry->Selection().Count() == 3; }));
+    EXPECT_EQ(Registry->CurrentSystem(), Registry->SystemByNumber(1));
+    auto* area = Page->findChild<TVek3Parameters*>("Vek3Parameters1");
+    ASSERT_TRUE(Until([&] { return area->FindWidget(MasterGainId) != nullptr; }));
+    EXPECT_EQ(CameraNumber(), "1");
+    for (int number = 1; number <= 3; ++number)
+        EXPECT_TRUE(Registry->SystemByNumber(number)->Active()) << number;
+}
