@@ -1,42 +1,12 @@
 // The camera model against the device simulator over real loopback sockets: discovery,
 // activation, writes and echoes, devices that fall silent and links that are lost.
-#include "Camsim.h"
-
-#include "uNSName.h"
-#include "uNSSystem.h"
-
-#include "Platform.h"
+#include "CamsimRegistry.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct ModelCamsimTest : ::testing::Test {
-    platform::VirtualScheduler Clock;
-    platform::FixedAdapterSource NoAdapters{{}}; // every socket on loopback
-    platform::ScopedPlatform Scope{&Clock, nullptr, &NoAdapters};
-    Camsim Sim;
-    std::unique_ptr<TAllSystems> Registry;
-
-    void Start(const QStringList& arguments)
-    {
-        std::string error;
-        ASSERT_TRUE(Sim.Start(arguments, error)) << error;
-        NameClientSettings().BroadcastAddress = Sim.NameHost();
-        NameClientSettings().Port = Sim.NamePort();
-        if (!Registry)
-            Registry = std::make_unique<TAllSystems>();
-    }
-    ~ModelCamsimTest() override
-    {
-        Registry.reset();
-        NameClientSettings() = {};
-    }
-
-    bool Until(const std::function<bool()>& condition, std::int64_t budgetMs = 10000)
-    {
-        return PumpUntil(Clock, condition, budgetMs);
-    }
+struct ModelCamsimTest : ::testing::Test, CamsimRegistry {
     TNSSystem& System(int n) { return *Registry->SystemByNumber(n); }
     static std::int32_t Status(TNSDevice* device, std::uint16_t id) { return device->Functions().GetOrCreate(id)->Value(); }
     void ActivateAndWait(int n)
@@ -51,7 +21,7 @@ struct ModelCamsimTest : ::testing::Test {
 
 TEST_F(ModelCamsimTest, DiscoversEveryDeviceWithItsConnectPort)
 {
-    Start({"--systems", "1-3", "--no-answer", "2"});
+    StartCamsim({"--systems", "1-3", "--no-answer", "2"});
     ASSERT_TRUE(Until([&] { return System(1).Online() && System(3).Online(); }, 3000));
     EXPECT_EQ(System(1).Camera()->Port(), Sim.Device(1, "camera").connectPort);
     EXPECT_EQ(System(3).Ocp()->Port(), Sim.Device(3, "ocp").connectPort);
@@ -63,7 +33,7 @@ TEST_F(ModelCamsimTest, DiscoversEveryDeviceWithItsConnectPort)
 
 TEST_F(ModelCamsimTest, ActivationStartsAtMostEighteenDevicesAndFillsTheLists)
 {
-    Start({"--systems", "1-10", "--slow-list", "100"});
+    StartCamsim({"--systems", "1-10", "--slow-list", "100"});
     std::size_t mostStarting = 0;
     for (int n = 1; n <= 10; ++n)
         System(n).Activate();
@@ -93,7 +63,7 @@ TEST_F(ModelCamsimTest, ActivationStartsAtMostEighteenDevicesAndFillsTheLists)
 
 TEST_F(ModelCamsimTest, WritesComeBackAsTheDevicesValues)
 {
-    Start({"--systems", "1"});
+    StartCamsim({"--systems", "1"});
     ActivateAndWait(1);
     TNSFunctionBase* gain = System(1).FindFunction(513, DeviceCamera);
     ASSERT_NE(gain, nullptr);
@@ -112,7 +82,7 @@ TEST_F(ModelCamsimTest, WritesComeBackAsTheDevicesValues)
 
 TEST_F(ModelCamsimTest, SilentSystemGoesOfflineAndItsLinksReopenWhenItReturns)
 {
-    Start({"--systems", "5"});
+    StartCamsim({"--systems", "5"});
     ActivateAndWait(5);
     const QString namePort = QString::number(Sim.NamePort());
     std::vector<std::pair<int, bool>> changes;
@@ -123,7 +93,7 @@ TEST_F(ModelCamsimTest, SilentSystemGoesOfflineAndItsLinksReopenWhenItReturns)
     EXPECT_EQ(Status(System(5).Camera(), CameraCommId), 0);
     EXPECT_EQ(System(5).Camera()->Functions().Find(513)->Availability(), AvailabilityHidden);
 
-    Start({"--systems", "5", "--name-port", namePort}); // back, with new connect ports
+    StartCamsim({"--systems", "5", "--name-port", namePort}); // back, with new connect ports
     ASSERT_TRUE(Until([&] { return Status(System(5).Camera(), CameraCommId) == 1; }));
     EXPECT_TRUE(System(5).Online());
     EXPECT_EQ(System(5).Camera()->Functions().Find(513)->Availability(), AvailabilityEnabled);
@@ -133,7 +103,7 @@ TEST_F(ModelCamsimTest, SilentSystemGoesOfflineAndItsLinksReopenWhenItReturns)
 
 TEST_F(ModelCamsimTest, LinkLostByKeepAliveReopensAtTheNextAnnouncement)
 {
-    Start({"--systems", "6", "--silent-keepalive"});
+    StartCamsim({"--systems", "6", "--silent-keepalive"});
     ActivateAndWait(6);
     TNSDevice* camera = System(6).Camera();
     ASSERT_TRUE(Until([&] { return Status(camera, CameraCommId) == 0; }, 13000));
@@ -145,7 +115,7 @@ TEST_F(ModelCamsimTest, LinkLostByKeepAliveReopensAtTheNextAnnouncement)
 
 TEST_F(ModelCamsimTest, MalformedMessageAbortsOnlyThatLink)
 {
-    Start({"--systems", "7", "--malformed"});
+    StartCamsim({"--systems", "7", "--malformed"});
     Registry->Selection().Add(&System(7));
     System(7).Activate();
     // The camera's link reports its list, then meets the bad message and is aborted; the

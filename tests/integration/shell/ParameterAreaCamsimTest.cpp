@@ -23,8 +23,9 @@ void SendMouse(QWidget* widget, QEvent::Type type, int x)
 struct ParameterAreaCamsimTest : ::testing::Test, CamsimRegistry {
     TVek3Parameters Area;
 
-    ParameterAreaCamsimTest() : CamsimRegistry({"--systems", "1"})
+    ParameterAreaCamsimTest()
     {
+        StartCamsim({"--systems", "1"});
         CopyTable(MasterTable(), ActiveTable());
         Area.resize(438, 428);
     }

@@ -19,8 +19,9 @@ constexpr std::uint16_t MasterGainId = 1026;
 struct VideoAdjustCamsimTest : ::testing::Test, CamsimRegistry {
     std::unique_ptr<TF_VideoAdjust> Page;
 
-    VideoAdjustCamsimTest() : CamsimRegistry({"--systems", "1-3"})
+    VideoAdjustCamsimTest()
     {
+        StartCamsim({"--systems", "1-3"});
         // As in the program: systems that come and go on line reach the camera selection.
         ModelHooks().NotifyCameraSelection = [](std::uint16_t system, bool online) {
             FormController().NotifyCameraSelection(system, online);

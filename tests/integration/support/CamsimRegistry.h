@@ -1,7 +1,7 @@
 #pragma once
-// The system registry of a page test, finding the devices of a simulator run beside the test;
-// protocol timers run on a virtual clock. Derive the fixture from it after ::testing::Test, so
-// that the pages (the fixture's own members) go before the registry.
+// The system registry of a test, finding the devices of a simulator run beside the test over
+// loopback; protocol timers run on a virtual clock. Derive the fixture from it after
+// ::testing::Test, so that the fixture's own members (pages) go before the registry.
 #include "Camsim.h"
 
 #include "uNSName.h"
@@ -15,18 +15,20 @@
 
 struct CamsimRegistry {
     platform::VirtualScheduler Clock;
-    platform::FixedAdapterSource NoAdapters{{}};
+    platform::FixedAdapterSource NoAdapters{{}}; // every socket on loopback
     platform::ScopedPlatform Scope{&Clock, nullptr, &NoAdapters};
     Camsim Sim;
     std::unique_ptr<TAllSystems> Registry;
 
-    explicit CamsimRegistry(const QStringList& arguments)
+    // Starts (or restarts) the simulator and aims the name client at it; the registry is made once.
+    void StartCamsim(const QStringList& arguments)
     {
         std::string error;
-        EXPECT_TRUE(Sim.Start(arguments, error)) << error;
+        ASSERT_TRUE(Sim.Start(arguments, error)) << error;
         NameClientSettings().BroadcastAddress = Sim.NameHost();
         NameClientSettings().Port = Sim.NamePort();
-        Registry = std::make_unique<TAllSystems>();
+        if (!Registry)
+            Registry = std::make_unique<TAllSystems>();
     }
     ~CamsimRegistry()
     {
