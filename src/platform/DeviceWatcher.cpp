@@ -7,6 +7,9 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
@@ -17,6 +20,7 @@ class UdevDeviceWatcher : public IDeviceWatcher {
 public:
     UdevDeviceWatcher()
     {
+        WatchMounts();
         FUdev = udev_new();
         FMonitor = FUdev ? udev_monitor_new_from_netlink(FUdev, "udev") : nullptr;
         if (!FMonitor || udev_monitor_filter_add_match_subsystem_devtype(FMonitor, "usb", nullptr) < 0 ||
@@ -31,6 +35,9 @@ public:
 
     ~UdevDeviceWatcher() override
     {
+        FMountNotifier.reset();
+        if (FMounts >= 0)
+            ::close(FMounts);
         FNotifier.reset();
         if (FMonitor)
             udev_monitor_unref(FMonitor);
@@ -42,6 +49,34 @@ private:
     udev* FUdev = nullptr;
     udev_monitor* FMonitor = nullptr;
     std::unique_ptr<QSocketNotifier> FNotifier;
+    int FMounts = -1;
+    std::unique_ptr<QSocketNotifier> FMountNotifier;
+
+    // A stick's drive is ready only once it is mounted, which comes after its USB event: the
+    // mount table signals every mount and unmount as a priority event on its file.
+    void WatchMounts()
+    {
+        FMounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        if (FMounts < 0) {
+            qCWarning(lcDevices) << "mounted drives cannot be watched (no /proc/self/mountinfo)";
+            return;
+        }
+        ReadMounts();
+        FMountNotifier = std::make_unique<QSocketNotifier>(FMounts, QSocketNotifier::Exception);
+        QObject::connect(FMountNotifier.get(), &QSocketNotifier::activated, [this] {
+            ReadMounts();
+            NotifyDevicesChanged();
+        });
+    }
+
+    // The change stays signalled until the table has been read from its start.
+    void ReadMounts()
+    {
+        char buffer[4096];
+        ::lseek(FMounts, 0, SEEK_SET);
+        while (::read(FMounts, buffer, sizeof buffer) > 0) {
+        }
+    }
 
     void Receive()
     {

@@ -2,6 +2,7 @@
 
 #include "FNotification.h"
 #include "FScreenLock.h"
+#include "Platform.h"
 #include "uAuthenticity.h"
 #include "uCallIndicator.h"
 #include "uMenuselect.h"
@@ -168,11 +169,14 @@ TF_VideoAdjust::TF_VideoAdjust()
     CreateMainMenu();
     CreateBottomStrip();
     FormCreate();
+    // A stick that is plugged in (and mounted) may carry a service program.
+    platform::DeviceWatcher().Subscribe(this, [this] { CheckServiceStick(); });
 }
 
 TF_VideoAdjust::~TF_VideoAdjust()
 {
     // FormDestroy: nothing may call back into the page from now on.
+    platform::DeviceWatcher().Unsubscribe(this);
     Vek3Parameters1->OnFocusChanged = nullptr;
     Vek3Parameters1->OnRescale = nullptr;
     Vek3Parameters1->hide();

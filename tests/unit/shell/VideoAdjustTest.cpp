@@ -123,6 +123,8 @@ TEST(VideoAdjustServiceStick, RefusesUnsignedProgramsAndProgramsWithoutTheMarker
     TPublicKey publicKey;
     ASSERT_TRUE(GenerateKeyPair(key, publicKey));
     ASSERT_TRUE(WriteRegString("0", KeyToText(publicKey), TRootKey::LocalMachine, RegKeyApplication + "\\TrustedKeys"));
+    platform::ManualDeviceWatcher devices;
+    const platform::ScopedPlatform scope({.devices = &devices});
     TF_VideoAdjust page;
 
     const auto signedBytes = [&key](const std::string& contents) {
@@ -152,9 +154,8 @@ TEST(VideoAdjustServiceStick, RefusesUnsignedProgramsAndProgramsWithoutTheMarker
                 dialog->close();
             }
         });
-        const std::string error = page.CheckServiceStick();
-        EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
-        EXPECT_EQ(shown.toStdString(), error) << c.name;
+        devices.NotifyDevicesChanged(); // the stick is mounted
+        EXPECT_NE(shown.indexOf(c.error), -1) << c.name << ": " << shown.toStdString();
         QFile::remove(path);
     }
     EXPECT_EQ(page.CheckServiceStick(), ""); // an empty stick
