@@ -192,8 +192,8 @@ icon Notification "Icon Warning.gif" "!" "$AMBER"
 button Notification "Button Ok.gif" 74 37 OK "$GREEN"
 button Notification "Button Cancel.gif" 74 37 CANCEL "$RED"
 
-border "Camera Selection" "Top Left Border.gif" 110 40 top
-border "Camera Selection" "Bottom Left Border.gif" 110 52 bottom
+border "Camera Selection" "Top Left Border.gif" 24 300 left
+border "Camera Selection" "Bottom Left Border.gif" 40 97 left
 header "Camera Selection" "Header CameraSelect.gif" 420 40 "CAMERA SELECTION"
 header "Camera Selection" "Header CreateGroup.gif" 420 40 "CREATE CAMERA GROUP"
 button "Camera Selection" "Button Options.gif" 74 37 OPTIONS

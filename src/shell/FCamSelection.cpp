@@ -87,6 +87,7 @@ void TF_CamSelection::BuildForm()
     Header->SetColor(QColor(48, 48, 48));
     Panel5 = DialogPanel(this, "Panel5", {});
     TopLeft = Named(new QLabel(Panel5), "TopLeft");
+    TopLeft->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     CamButtonPanel1 = Named(new TCamButtonPanel(Panel5), "CamButtonPanel1");
     CamButtonPanel1->SetColor(DialogPanelColor);
     But_ScrollUp = Named(new TNewTranBtn(Panel5), "But_ScrollUp");

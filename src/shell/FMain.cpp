@@ -492,7 +492,7 @@ void TF_VideoAdjust::FocusGroupWithFunction(std::uint16_t id)
             for (TGroup* group : panel->Groups()) {
                 if (group->Widgets().empty() || group->Widgets().front()->FFunctionId != id)
                     continue;
-                group->setFocus();
+                Vek3Parameters1->SetFocusedGroup(group);
                 Vek3Parameters1FocusChanged(group);
                 group->SetFocused(true);
             }

@@ -3,15 +3,14 @@
 #include "FMain.h"
 #include "uFormController.h"
 #include "uOptions.h"
+#include "uProgramHooks.h"
 
 #include "FCriticalError.h"
 #include "FNotification.h"
 #include "uCallIndicator.h"
 #include "uErrorLog.h"
-#include "uNSGroups.h"
 #include "uNSLocalFunctions.h"
 #include "uNSSystem.h"
-#include "uNSWidgetFactory.h"
 #include "uSystemHelpers.h"
 
 #include <QApplication>
@@ -74,17 +73,6 @@ void StartLeakChecker()
 #endif
 }
 
-// The model's notifications reach the pages through the form controller.
-void ConnectModelToPages()
-{
-    FormController().OnReloadPageColors = LoadPageColors;
-    VideoAdjustHooks().OpenCameraSelection = ShowCameraSelection;
-    WidgetFactoryHooks().MenuEntry = ActiveMenuDefinition;
-    WidgetFactoryHooks().PanelFunction = [](std::uint16_t id) { return RootObject() ? RootObject()->FindFunction(id, DeviceAny) : nullptr; };
-    ModelHooks().BroadcastStateChange = [](int code) { FormController().BroadcastStateChange(code); };
-    ModelHooks().NotifyCameraSelection = [](std::uint16_t system, bool online) { FormController().NotifyCameraSelection(system, online); };
-}
-
 int Run(const TOptions& options)
 {
     const CallListScope callList; // the call state of all systems; the call function reports to it
@@ -100,7 +88,7 @@ int Run(const TOptions& options)
         QTimer::singleShot(0, [] { throw std::runtime_error("Injected fault: the error log at work"); });
     const int result = QApplication::exec();
     FormController().FreeForms();
-    ModelHooks() = {};
+    DisconnectModelFromPages();
     root.reset();
     systems.reset();
     return result;

@@ -191,6 +191,12 @@ void TVek3Parameters::LayoutPages()
     RaiseRescale();
 }
 
+void TVek3Parameters::SetFocusedGroup(TGroup* group)
+{
+    FFocusedGroup = group;
+    group->setFocus();
+}
+
 void TVek3Parameters::FocusMoved(QWidget* now)
 {
     auto* group = dynamic_cast<TGroup*>(now);

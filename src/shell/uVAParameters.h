@@ -51,6 +51,8 @@ public:
     TNSWidget* FindWidget(std::uint16_t id) const;
     const std::vector<TPage*>& Pages() const { return FPageList; }
     TGroup* FocusedGroup() const { return FFocusedGroup; }
+    // Makes the row the focused one, also while the window is not active (and so gets no focus).
+    void SetFocusedGroup(TGroup* group);
     int ScrollBase() const { return FScrollBase; }
     void SetScrollBase(int base) { FScrollBase = base; }
 

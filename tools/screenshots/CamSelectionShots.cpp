@@ -1,28 +1,19 @@
-// Shots of the camera selection with a dozen systems on line, and of the group dialogs.
+// Shots of the camera selection with a dozen simulated systems on line, and of the group dialogs.
 
 #include "FCamSelectOptions.h"
 #include "FCamSelection.h"
 #include "FGroupSelection.h"
+#include "LiveCameras.h"
 #include "Shots.h"
-#include "uNSSystem.h"
-
-#include <string>
 
 namespace {
 
-// The registry lives as long as the dialog that shows it.
-struct TRegistryHolder {
-    TAllSystems Registry;
-};
-
-class TCamSelectionShot : private TRegistryHolder, public TF_CamSelection {
+// Cameras 2, 5 and 6 of the simulated ones selected.
+class TCamSelectionShot : public TF_CamSelection {
 public:
-    TCamSelectionShot(bool multiSelect, bool createGroup) : TF_CamSelection(Registry)
+    TCamSelectionShot(bool multiSelect, bool createGroup) : TF_CamSelection(LiveCameras().Registry())
     {
-        for (int number = 1; number <= 12; ++number)
-            Registry.HandleName(DeviceCamera, "10.0.0." + std::to_string(number), std::to_string(number), 1680);
-        for (int number : {2, 5, 6})
-            Registry.Selection().Add(Registry.SystemByNumber(number));
+        LiveCameras().SelectOnly({2, 5, 6});
         Prepare(multiSelect, createGroup, -1);
     }
 };

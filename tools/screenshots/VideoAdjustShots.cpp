@@ -1,48 +1,40 @@
-// Shots of the video adjust page with camera 1 current and a handful of its functions on line.
+// Shots of the video adjust page: simulated cameras 1 to 4 selected, camera 1 current, its Gain row
+// focused so that the bottom strip shows what the knobs control.
 
 #include "Shots.h"
 
 #include "FMain.h"
-#include "uNSGroups.h"
-#include "uNSSystem.h"
+#include "LiveCameras.h"
+#include "uFunctionGroups.h"
+#include "uNSWidgets.h"
+#include "uVAParameters.h"
 
-#include <memory>
+#include <QCoreApplication>
 
 namespace {
 
-constexpr int FunctionCount = 14;
+constexpr std::uint16_t RedGainId = 513; // a knob row of the Gain page
 
-// The page together with the registry whose first camera it shows.
-class TVideoAdjustDemo : public QWidget {
-public:
-    TVideoAdjustDemo() : FRegistry(std::make_unique<TAllSystems>())
-    {
-        resize(642, 480);
-        TNSSystem* camera = FRegistry->SystemByNumber(1);
-        int made = 0;
-        for (std::uint16_t id : FunctionIds()) {
-            const TFunctionGroup* entry = MasterTable()[id];
-            if (made == FunctionCount || !InGroupSet(DefaultCameraGroups, entry->Group) || entry->Switch)
-                continue;
-            TNSFunctionBase* function = camera->Camera()->Functions().GetOrCreate(id);
-            function->SetDescriptor(KindAnalog);
-            function->SetValue(id * 53 % 256);
-            ++made;
+QWidget* VideoAdjustShot()
+{
+    LiveCameras().SelectOnly({1, 2, 3, 4});
+    auto* page = new TF_VideoAdjust;
+    page->FormShow();
+    auto* area = page->findChild<TVek3Parameters*>("Vek3Parameters1");
+    area->LayoutPages();
+    QCoreApplication::processEvents();
+    if (TNSWidget* widget = area->FindWidget(RedGainId))
+        if (auto* row = dynamic_cast<TGroup*>(widget->parentWidget())) {
+            area->SetFocusedGroup(row);
+            page->Vek3Parameters1FocusChanged(row);
+            row->SetFocused(true);
         }
-        FRegistry->Selection().Add(camera);
-        FPage = new TF_VideoAdjust;
-        FPage->setParent(this);
-    }
-    ~TVideoAdjustDemo() override { delete FPage; }
-
-private:
-    std::unique_ptr<TAllSystems> FRegistry;
-    TF_VideoAdjust* FPage;
-};
+    return page;
+}
 
 } // namespace
 
 std::vector<TShot> VideoAdjustShots()
 {
-    return {{"video_adjust", [] { return new TVideoAdjustDemo; }}};
+    return {{"video_adjust", VideoAdjustShot}};
 }

@@ -1,5 +1,6 @@
 // Renders every shot as a PNG into the folder given as the first argument and prints each file
-// written. Run it with QT_QPA_PLATFORM=offscreen. Further arguments pick shots by name.
+// written. Run it with QT_QPA_PLATFORM=offscreen, with camsim beside it. Further arguments pick
+// shots by name.
 
 #include <QApplication>
 #include <QDir>
@@ -8,8 +9,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "LiveCameras.h"
 #include "Shots.h"
 #include "uPaths.h"
+#include "uProgramHooks.h"
 
 std::vector<TShot> AllShots()
 {
@@ -46,6 +49,13 @@ int main(int argc, char** argv)
     QTemporaryDir settings;
     Paths().SettingsFolder = settings.path().toStdString();
 
+    // The pages show cameras of the simulator, run beside this program, wired as in the panel.
+    ConnectModelToPages();
+    std::string error;
+    if (!LiveCameras().Start(12, error)) {
+        std::fprintf(stderr, "screenshots: %s\n", error.c_str());
+        return 1;
+    }
     const QStringList wanted = arguments.mid(1);
     int failures = 0;
     for (const TShot& shot : AllShots()) {
@@ -61,5 +71,7 @@ int main(int argc, char** argv)
             ++failures;
         }
     }
+    DisconnectModelFromPages();
+    LiveCameras().Stop();
     return failures == 0 ? 0 : 1;
 }

@@ -4,8 +4,7 @@
 
 #include "FCamSelection.h"
 #include "FMain.h"
-#include "uFormController.h"
-#include "uNSFunctions.h"
+#include "uProgramHooks.h"
 #include "uVAParameters.h"
 
 #include <QLabel>
@@ -22,17 +21,14 @@ struct VideoAdjustCamsimTest : ::testing::Test, CamsimRegistry {
     VideoAdjustCamsimTest()
     {
         StartCamsim({"--systems", "1-3"});
-        // As in the program: systems that come and go on line reach the camera selection.
-        ModelHooks().NotifyCameraSelection = [](std::uint16_t system, bool online) {
-            FormController().NotifyCameraSelection(system, online);
-        };
+        ConnectModelToPages();
         Page = std::make_unique<TF_VideoAdjust>();
         Page->FormShow();
     }
     ~VideoAdjustCamsimTest() override
     {
         FreeCameraSelection();
-        ModelHooks() = {};
+        DisconnectModelFromPages();
         Page.reset();
     }
     QString CameraNumber() const { return Page->findChild<QLabel*>("L_CamNr")->text(); }

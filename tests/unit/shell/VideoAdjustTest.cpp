@@ -2,7 +2,9 @@
 
 #include "FakeDevice.h"
 #include "uAuthenticity.h"
+#include "uFunctionGroups.h"
 #include "uNSGroups.h"
+#include "uNSWidgetFactory.h"
 #include "uNSSystem.h"
 #include "uNewTranBtn.h"
 #include "uPanelEvents.h"
@@ -94,6 +96,42 @@ TEST_F(VideoAdjustTest, OnlyTheCurrentSystemsChangesRebuild)
 
     System(5).OnChange(&System(5));
     EXPECT_TRUE(ShownWidget(id));
+}
+
+TEST_F(VideoAdjustTest, ARebuildFocusesTheRememberedRowAgainAndShowsItsKnobValues)
+{
+    WidgetFactoryHooks().MenuEntry = ActiveMenuDefinition; // knob positions from the menu
+    Registry.Selection().Add(&System(5));
+    const std::uint16_t red = 513, green = 514, blue = 515; // the Gain row: knobs 0, 1, 2
+    for (std::uint16_t id : {red, green, blue}) {
+        TNSFunctionBase* function = System(5).Camera()->Functions().GetOrCreate(id);
+        function->SetDescriptor(KindAnalog);
+        function->SetValue(id - 480);
+    }
+    System(5).OnChange(&System(5));
+    auto* area = Page.findChild<TVek3Parameters*>("Vek3Parameters1");
+    auto* row = dynamic_cast<TGroup*>(ShownWidget(red)->parentWidget());
+    ASSERT_TRUE(row);
+    area->SetFocusedGroup(row); // the operator taps the row
+    Page.Vek3Parameters1FocusChanged(row);
+    const QString caption = row->Caption();
+
+    // The page is rebuilt (a device of the camera finished starting): new rows, same focus. The
+    // window is not active here, so the row gets no input focus; the strip must not depend on it.
+    System(5).OnChange(&System(5));
+    TNSWidget* redAfter = ShownWidget(red);
+    ASSERT_TRUE(redAfter);
+    EXPECT_NE(area->FocusedGroup(), nullptr);
+    EXPECT_EQ(area->FocusedGroup(), redAfter->parentWidget());
+    const std::pair<const char*, std::uint16_t> strip[] = {{"L_LeftVal", red}, {"L_CenterVal", green}, {"L_RightVal", blue}};
+    for (const auto& [label, id] : strip) {
+        const QLabel* value = Page.findChild<QLabel*>(label);
+        EXPECT_FALSE(value->isHidden()) << label;
+        EXPECT_EQ(value->text(), ShownWidget(id)->DisplayText()) << label;
+    }
+    EXPECT_EQ(Page.findChild<QLabel*>("L_GroupName")->text(), caption);
+    EXPECT_TRUE(Page.findChild<QLabel*>("L_MasterVal")->isHidden());
+    WidgetFactoryHooks().MenuEntry = nullptr;
 }
 
 TEST_F(VideoAdjustTest, DiagnoseButtonFollowsTheStateChangeMessage)

@@ -1,0 +1,27 @@
+#include "uProgramHooks.h"
+
+#include "FCamSelection.h"
+#include "FMain.h"
+#include "uFormController.h"
+#include "uNSFunctions.h"
+#include "uNSGroups.h"
+#include "uNSLocalFunctions.h"
+#include "uNSWidgetFactory.h"
+
+void ConnectModelToPages()
+{
+    FormController().OnReloadPageColors = LoadPageColors;
+    VideoAdjustHooks().OpenCameraSelection = ShowCameraSelection;
+    WidgetFactoryHooks().MenuEntry = ActiveMenuDefinition;
+    WidgetFactoryHooks().PanelFunction = [](std::uint16_t id) { return RootObject() ? RootObject()->FindFunction(id, DeviceAny) : nullptr; };
+    ModelHooks().BroadcastStateChange = [](int code) { FormController().BroadcastStateChange(code); };
+    ModelHooks().NotifyCameraSelection = [](std::uint16_t system, bool online) { FormController().NotifyCameraSelection(system, online); };
+}
+
+void DisconnectModelFromPages()
+{
+    ModelHooks() = {};
+    WidgetFactoryHooks() = {};
+    VideoAdjustHooks().OpenCameraSelection = nullptr;
+    FormController().OnReloadPageColors = nullptr;
+}
