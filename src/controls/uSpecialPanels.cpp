@@ -107,20 +107,20 @@ bool TAdvancedFlatPanel::TakeFocusOnTap(QMouseEvent* event)
     return hasFocus();
 }
 
+// The tap ends here: passed on to the parent (a group panel around a row) it would take the
+// focus away from the panel that was tapped.
 void TAdvancedFlatPanel::mousePressEvent(QMouseEvent* event)
 {
     if (TakeFocusOnTap(event))
         TFlatPanel::mousePressEvent(event);
-    else
-        event->accept();
+    event->accept();
 }
 
 void TAdvancedFlatPanel::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (TakeFocusOnTap(event))
         TFlatPanel::mouseDoubleClickEvent(event);
-    else
-        event->accept();
+    event->accept();
 }
 
 TSelectablePanel::TSelectablePanel(QWidget* parent) : TAdvancedFlatPanel(parent) {}

@@ -39,6 +39,13 @@ TEST_F(SpecialPanelsTest, TappedPanelTakesTheFocus)
     EXPECT_TRUE(second->hasFocus());
     QTest::mouseDClick(first, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(first->hasFocus());
+
+    // A row inside a panel that takes the focus too: the tap is the row's alone.
+    auto* row = new TAdvancedFlatPanel(second);
+    row->setGeometry(0, 0, 20, 20);
+    row->show();
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(row->hasFocus());
 }
 
 TEST_F(SpecialPanelsTest, SelectablePanelShowsTheColourOfItsState)
