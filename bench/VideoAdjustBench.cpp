@@ -12,11 +12,13 @@
 // values a second, on the real platform (loopback sockets, Qt timers). For every value message
 // that changes the text of a widget the operator can see, the latency runs from the moment the
 // panel handles the message (the function's value notification, raised before its widgets are
-// told) to the start of that widget's next paint. A change that leaves the text alone asks for no
+// told) to the start of that widget's next paint; the way from camsim's socket to the panel's
+// handler (loopback, the socket notifier) is not in it. A change that leaves the text alone asks for no
 // repaint and is not counted; neither is a widget scrolled out of sight, which Qt does not paint.
 // To see more than the first page, the parameter area is scrolled from page to page during the run;
 // changes in the first moments after a scroll are left out, so the figure is that of a page at rest.
-// --drift-seconds=N sets the run's length (0 skips it); --benchmark_* options go to the benchmarks.
+// --drift-seconds=N sets the run's length (20 s by default, 0 skips it); --benchmark_* options go to
+// the benchmarks.
 #include "Camsim.h"
 #include "SimFunctions.h"
 
@@ -34,9 +36,10 @@
 #include "uVAParameters.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -45,8 +48,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,12 +116,31 @@ struct SwitchFixture {
     }
 };
 
+// Counts the paint events of every widget while it lives: proof that the events a switch leaves
+// behind include the repaint of the page.
+class PaintCount : public QObject {
+public:
+    PaintCount() { qApp->installEventFilter(this); }
+    ~PaintCount() override { qApp->removeEventFilter(this); }
+    PaintCount(const PaintCount&) = delete;
+    PaintCount& operator=(const PaintCount&) = delete;
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        Paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 void BM_SwitchCamera(benchmark::State& state)
 {
     SwitchFixture fixture(state.range(0) != 0);
     TVek3Parameters* area = ParameterArea(fixture.Page);
     double rebuildMs = 0, layoutMs = 0, eventsMs = 0;
     int layouts = 0;
+    const PaintCount painted;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         fixture.Registry.FCurrent = 1 - fixture.Registry.FCurrent;
@@ -142,6 +164,7 @@ void BM_SwitchCamera(benchmark::State& state)
     state.counters["timer_layout_ms"] = perSwitch(layoutMs);
     state.counters["events_ms"] = perSwitch(eventsMs);
     state.counters["timer_layouts"] = perSwitch(layouts);
+    state.counters["paints"] = perSwitch(painted.Paints);
     state.counters["widgets"] = double(area->findChildren<TNSWidget*>().size());
     state.counters["pages"] = double(area->Pages().size());
 }
@@ -155,22 +178,30 @@ constexpr int StartLimitMs = 30000;
 constexpr int SettleMs = 500;          // after the page is built, before measuring
 constexpr int ScrollRestMs = 100;      // changes this soon after a scroll are not measured
 constexpr int MinimumPageDwellMs = 500;
+constexpr int PollMs = 20;
 
-// Runs the event loop until the condition holds; false when the limit passed first.
+// Runs the event loop (sleeping while nothing happens, as the program does) until the condition
+// holds; false when the limit passed first.
 bool WaitUntil(const std::function<bool()>& condition, int limitMs)
 {
-    const QDeadlineTimer deadline(limitMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    poll.start(PollMs);
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    if (!condition())
+        loop.exec();
+    return condition();
 }
 
 void RunFor(int ms)
 {
-    WaitUntil([] { return false; }, ms);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // Every device has reported its list, and every value list and label it was asked for has come.

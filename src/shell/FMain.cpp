@@ -4,6 +4,7 @@
 #include "FScreenLock.h"
 #include "Platform.h"
 #include "uAuthenticity.h"
+#include "uErrorLog.h"
 #include "uCallIndicator.h"
 #include "uMenuselect.h"
 #include "uNSCamTypeWidgets.h"
@@ -392,11 +393,14 @@ void TF_VideoAdjust::RefreshPage(TNSSystem* system)
         return;
     FBusy = true;
     Vek3Parameters1->hide();
+    // A failed rebuild is logged and still leaves a usable page behind.
     try {
         BuildParameters();
         BuildShortcuts();
+    } catch (const std::exception& e) {
+        HandleException(e);
     } catch (...) {
-        // A failed rebuild still leaves a usable page behind.
+        HandleException();
     }
     Vek3Parameters1->LayoutPages();
     Vek3Parameters1->show();
@@ -656,6 +660,9 @@ void TF_VideoAdjust::But_ScrollDownClick() { VScrollBar->StepDown(); }
 
 void TF_VideoAdjust::Vek3Parameters1Rescale()
 {
+    // A rebuild shows its pages one by one; it builds the shortcuts once at its end instead.
+    if (FBusy)
+        return;
     BuildShortcuts();
     RestoreView();
 }

@@ -6,8 +6,9 @@
 #include "uNSName.h"
 #include "uNSSystem.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <memory>
 
@@ -26,7 +27,10 @@ bool WaitUntil(const std::function<bool()>& condition)
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Sleeps until something happens (or a tick passes), rather than spinning.
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     return true;
 }
