@@ -3,7 +3,7 @@
 // beside the floor that the staggered start-up imposes by starting at most 18 devices at a time.
 // A plain program: scripts/bench hands its --benchmark_* options to every bench_* program, and
 // this one ignores them.
-#include "Camsim.h"
+#include "CamsimRunner.h"
 
 #include "uNSName.h"
 #include "uNSSystem.h"

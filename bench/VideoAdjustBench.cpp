@@ -19,7 +19,7 @@
 // changes in the first moments after a scroll are left out, so the figure is that of a page at rest.
 // --drift-seconds=N sets the run's length (20 s by default, 0 skips it); --benchmark_* options go to
 // the benchmarks.
-#include "Camsim.h"
+#include "CamsimRunner.h"
 #include "SimFunctions.h"
 
 #include "FMain.h"

@@ -1,6 +1,6 @@
 #include "LiveCameras.h"
 
-#include "Camsim.h"
+#include "CamsimRunner.h"
 
 #include "uNSFunctions.h"
 #include "uNSName.h"
@@ -27,7 +27,7 @@ bool WaitUntil(const std::function<bool()>& condition)
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        // Sleeps until something happens (or a tick passes), rather than spinning.
+        // Handles what arrives for 10 ms, sleeping in between, rather than spinning.
         QEventLoop loop;
         QTimer::singleShot(10, &loop, &QEventLoop::quit);
         loop.exec();
