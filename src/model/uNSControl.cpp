@@ -251,6 +251,7 @@ void TNSControl::HandleUnit(TNSFunctionBase* f, const TBuffer& payload)
     f->FDecimals = payload[6];
     f->FUnitCode = BytesToWord(payload[7], payload[8]);
     f->FUnit = BytesToString(payload.data() + 10, length);
+    f->FUnitKnown = true;
     f->NotifyValue();
 }
 

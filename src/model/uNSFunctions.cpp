@@ -254,6 +254,7 @@ void TNSFunctionBase::SetKind(std::uint8_t kind)
     FKind = kind;
     UpdateDescriptorBits(0, 4, kind);
     if (kind == KindUnit) {
+        FUnitKnown = false;
         const auto links = FLinks;
         for (TNSControl* link : links)
             link->RequestUnitInfo(FId);

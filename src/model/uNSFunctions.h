@@ -156,6 +156,7 @@ public:
     // Fields the control protocol and the pages set directly.
     bool FInfoRequested = false;
     bool FInfoComplete = false;
+    bool FUnitKnown = false; // the unit information asked for when the kind became 5 has arrived
     bool FForceNotify = false;
     TBuffer FData;
     std::uint8_t FDeviceType = 0;

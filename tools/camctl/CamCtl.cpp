@@ -4,8 +4,8 @@
 #include "uNSName.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include <QStringDecoder>
+#include <QTimer>
 
 #include <algorithm>
 #include <ostream>
@@ -25,11 +25,34 @@ bool Started(TNSDevice* device)
     return status && status->Value() == 1;
 }
 
-bool ValueListsComplete(TNSDevice* device)
+// Thrown out of the waiting when SIGINT or SIGTERM came.
+struct TStopRequest {};
+
+// The part of a function's text that has not arrived yet: the labels of its values (kinds 1 and 2)
+// or its decimals and unit (kind 5); none when the text is complete. Both come after the list,
+// each on a request of its own.
+const char* MissingPart(const TNSFunctionBase* f)
 {
-    bool complete = true;
-    device->Functions().ForEach([&complete](TNSFunctionBase* f) { complete = complete && (!f->FInfoRequested || f->FInfoComplete); });
-    return complete;
+    if (f->FInfoRequested && !f->FInfoComplete)
+        return "value labels";
+    if (f->Kind() == KindUnit && !f->FUnitKnown)
+        return "unit information";
+    return nullptr;
+}
+
+// Devices send texts in the 8-bit Windows-1252 code page ("\xB0" is the degree sign); camctl writes UTF-8.
+std::string Utf8(const std::string& deviceText)
+{
+    QStringDecoder decoder("windows-1252");
+    return QString(decoder(QByteArrayView(deviceText.data(), static_cast<qsizetype>(deviceText.size())))).toStdString();
+}
+
+// The value as text, or plainly what it still waits for.
+std::string ValueText(const TNSFunctionBase* f)
+{
+    if (const char* missing = MissingPart(f))
+        return std::string("(") + missing + " missing)";
+    return Utf8(f->FormatValue(f->Value()));
 }
 
 template <typename Visit>
@@ -104,13 +127,20 @@ TCamCtl::~TCamCtl() { FRegistry.NameClient()->OnAnswer = nullptr; }
 
 bool TCamCtl::WaitFor(const std::function<bool()>& condition, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
+    // The loop sleeps until a socket, a protocol timer, a stop signal or this timer wakes it.
+    bool timeUp = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [&timeUp] { timeUp = true; });
+    if (timeoutMs > 0)
+        timer.start(timeoutMs);
     while (!condition()) {
-        if (timeoutMs > 0 && clock.elapsed() >= timeoutMs)
+        if (FStop && FStop->Requested())
+            throw TStopRequest{};
+        if (timeUp)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5); // the socket events come from the loop; nothing else to do meanwhile
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -118,6 +148,29 @@ bool TCamCtl::WaitFor(const std::function<bool()>& condition, int timeoutMs)
 bool TCamCtl::Wanted(const TNSDevice* device) const
 {
     return FOptions.DeviceType == DeviceAny || device->DeviceType() == FOptions.DeviceType;
+}
+
+void TCamCtl::ForEachFunction(TNSSystem* system, const std::function<void(TNSDevice*, TNSFunctionBase*)>& visit) const
+{
+    ForEachDevice(system, [this, &visit](TNSDevice* d) {
+        if (Wanted(d))
+            d->Functions().ForEach([&visit, d](TNSFunctionBase* f) { visit(d, f); });
+    });
+}
+
+void TCamCtl::ForEachIncomplete(TNSSystem* system, const std::function<void(TNSDevice*, TNSFunctionBase*)>& visit) const
+{
+    ForEachFunction(system, [&visit](TNSDevice* d, TNSFunctionBase* f) {
+        if (f->Availability() != AvailabilityHidden && MissingPart(f))
+            visit(d, f);
+    });
+}
+
+int TCamCtl::CountIncomplete(TNSSystem* system) const
+{
+    int count = 0;
+    ForEachIncomplete(system, [&count](TNSDevice*, TNSFunctionBase*) { ++count; });
+    return count;
 }
 
 int TCamCtl::Discover()
@@ -135,7 +188,7 @@ int TCamCtl::Discover()
         FOut << "\n";
     }
     for (const TPanelAnswer& panel : FPanels)
-        FOut << "panel " << panel.Name << ": " << panel.Host << ":" << panel.Port << "\n";
+        FOut << "panel " << Utf8(panel.Name) << ": " << panel.Host << ":" << panel.Port << "\n";
     if (found == 0 && FPanels.empty()) {
         FErr << "camctl: nothing answered\n";
         return ExitNoSystem;
@@ -170,15 +223,19 @@ int TCamCtl::Connect(int number, TNSSystem*& system)
         FErr << "camctl: system " << number << " did not report its functions in time\n";
         return ExitTimeout;
     }
-    // Labels that never come leave numbers in place of texts, which is still worth showing.
-    WaitFor([&all] { return all(ValueListsComplete); }, FOptions.TimeoutMs);
+    if (!WaitFor([this, system] { return CountIncomplete(system) == 0; }, FOptions.TimeoutMs)) {
+        ForEachIncomplete(system, [this](TNSDevice* d, TNSFunctionBase* f) {
+            FErr << "camctl: " << DeviceName(d->DeviceType()) << " function " << f->Id() << ": " << MissingPart(f)
+                 << " still missing after " << FOptions.TimeoutMs << " ms\n";
+        });
+    }
     return ExitOk;
 }
 
 void TCamCtl::PrintFunction(const TNSDevice* device, const TNSFunctionBase* f)
 {
     FOut << DeviceName(device->DeviceType()) << "\t" << f->Id() << "\t" << MenuName(f) << "\t" << int(f->Kind()) << "\t"
-         << f->FormatValue(f->Value()) << "\n";
+         << ValueText(f) << "\n";
 }
 
 int TCamCtl::Dump(int number)
@@ -186,15 +243,12 @@ int TCamCtl::Dump(int number)
     TNSSystem* system = nullptr;
     if (const int result = Connect(number, system); result != ExitOk)
         return result;
-    ForEachDevice(system, [this](TNSDevice* d) {
-        if (!Wanted(d))
-            return;
-        d->Functions().ForEach([this, d](TNSFunctionBase* f) {
-            if (f->Availability() != AvailabilityHidden)
-                PrintFunction(d, f);
-        });
+    ForEachFunction(system, [this](TNSDevice* d, TNSFunctionBase* f) {
+        if (f->Availability() != AvailabilityHidden)
+            PrintFunction(d, f);
     });
-    return ExitOk;
+    // Each function is listed; one whose text is incomplete says what it misses, and so does the exit code.
+    return CountIncomplete(system) == 0 ? ExitOk : ExitTimeout;
 }
 
 int TCamCtl::Send(int number, std::uint16_t id, const std::function<bool(TNSFunctionBase*, std::int32_t&)>& value)
@@ -225,7 +279,7 @@ int TCamCtl::Send(int number, std::uint16_t id, const std::function<bool(TNSFunc
         FErr << "camctl: the device did not report the new value\n";
         return ExitTimeout;
     }
-    FOut << f->FormatValue(f->Value()) << "\n";
+    FOut << ValueText(f) << "\n";
     return ExitOk;
 }
 
@@ -247,18 +301,26 @@ int TCamCtl::Step(int number, std::uint16_t id, int steps)
 
 int TCamCtl::Watch(int number, int durationMs)
 {
+    FStop.emplace();
     TNSSystem* system = nullptr;
-    if (const int result = Connect(number, system); result != ExitOk)
-        return result;
-    ForEachDevice(system, [this](TNSDevice* d) {
-        if (!Wanted(d))
-            return;
-        d->Functions().ForEach([this, d](TNSFunctionBase* f) { f->OnValue = [this, d](TNSFunctionBase* g) { PrintFunction(d, g); }; });
-    });
+    try {
+        if (const int result = Connect(number, system); result != ExitOk)
+            return result;
+        ForEachFunction(system, [this](TNSDevice* d, TNSFunctionBase* f) {
+            f->OnValue = [this, d](TNSFunctionBase* g) {
+                // A text still incomplete shows when its missing part arrives: that notifies too.
+                if (g->Availability() == AvailabilityHidden || MissingPart(g))
+                    return;
+                PrintFunction(d, g);
+                FOut.flush();
+            };
+        });
+        WaitFor([] { return false; }, durationMs);
+    } catch (const TStopRequest&) {
+        // An interrupt is the usual end of a watch without a duration.
+    }
+    if (system)
+        ForEachFunction(system, [](TNSDevice*, TNSFunctionBase* f) { f->OnValue = nullptr; });
     FOut.flush();
-    WaitFor([this] {
-        FOut.flush();
-        return false;
-    }, durationMs);
     return ExitOk;
 }

@@ -2,10 +2,13 @@
 // camctl's commands on the camera model: each finds the systems through the name client,
 // connects where it needs to and reports in lines a script can read.
 
+#include "StopSignals.h"
+
 #include "uNSSystem.h"
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,7 @@ public:
     int Set(int system, std::uint16_t id, const std::string& value);
     int Step(int system, std::uint16_t id, int steps);
     // Prints every value change until the duration (ms) is over; 0 runs until interrupted.
+    // SIGINT and SIGTERM end it as the duration does.
     int Watch(int system, int durationMs);
 
 private:
@@ -50,13 +54,22 @@ private:
     TAllSystems FRegistry;
     // Panels answer the name requests too; the registry has no place for them.
     std::vector<TPanelAnswer> FPanels;
+    // While watching: SIGINT and SIGTERM end the wait instead of the program.
+    std::optional<TStopSignals> FStop;
 
-    // Runs the event loop until the condition holds or the time is over; returns the condition.
+    // Sleeps in the event loop until the condition holds or the time is over (0: never over);
+    // returns the condition. Throws TStopRequest when a stop signal came.
     bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
-    // Connects to the system and waits for the complete lists of its (selected) devices.
+    // Connects to the system and waits for the complete lists of its (selected) devices and for
+    // everything their texts need.
     int Connect(int system, TNSSystem*& found);
     int Send(int system, std::uint16_t id, const std::function<bool(TNSFunctionBase*, std::int32_t&)>& value);
     bool Wanted(const TNSDevice* device) const;
+    // Visits every function of the wanted devices.
+    void ForEachFunction(TNSSystem* system, const std::function<void(TNSDevice*, TNSFunctionBase*)>& visit) const;
+    // Visits the shown functions whose text still misses a part that comes after the list.
+    void ForEachIncomplete(TNSSystem* system, const std::function<void(TNSDevice*, TNSFunctionBase*)>& visit) const;
+    int CountIncomplete(TNSSystem* system) const;
     void PrintFunction(const TNSDevice* device, const TNSFunctionBase* function);
 };
 

@@ -3,13 +3,14 @@
 //   camctl dump SYSTEM [--device camera|base|ocp]
 //   camctl set SYSTEM ID VALUE      (VALUE: displayed value, label or raw number)
 //   camctl step SYSTEM ID STEPS     (knob steps, -127 to 127)
-//   camctl watch SYSTEM [--duration MS]
+//   camctl watch SYSTEM [--duration MS]   (SIGINT or SIGTERM end it as the duration does)
 #include "CamCtl.h"
 
 #include "uNSName.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 
 #include <iostream>
@@ -35,6 +36,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("camctl");
+    // The links' comings and goings are for a panel's log; camctl reports the outcome itself, and
+    // the links' faults still show.
+    QLoggingCategory::setFilterRules(QStringLiteral("tavrin.links.info=false"));
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Finds camera systems on the network and reads and writes their functions.\n"
@@ -46,7 +50,7 @@ int main(int argc, char** argv)
         {"destination", "Address the name requests go to.", "address", "255.255.255.255"},
         {"timeout", "Longest wait for answers, lists and echoes, in ms.", "ms", "5000"},
         {"device", "Only this device of the system: camera, base or ocp.", "device"},
-        {"duration", "How long watch runs, in ms (0: until interrupted).", "ms", "0"},
+        {"duration", "How long watch runs, in ms (0: until SIGINT or SIGTERM).", "ms", "0"},
     });
     parser.addPositionalArgument("command", "discover, dump, set, step or watch");
     // A negative step ("-3") would read as an option: whatever follows it is positional.

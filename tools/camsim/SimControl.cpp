@@ -148,7 +148,7 @@ void SimControl::HandleInfoRequest(QTcpSocket* client, const TBuffer& payload)
     const SimFunction* f = Find(payload);
     if (!f || payload.size() < 4)
         return;
-    if (payload[3] == RequestUnit && f->Kind() == SimKindMeasured)
+    if (payload[3] == RequestUnit && f->Kind() == SimKindMeasured && !FFaults.noUnits)
         SendUnit(client, *f);
     else if (payload[3] == RequestItems && !f->labels.empty() && payload.size() == valueListRequestSize)
         SendItemValues(client, *f);

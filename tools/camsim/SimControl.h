@@ -14,6 +14,7 @@ struct SimControlFaults {
     bool malformed = false;      // after the list, an information message of a type no panel knows
     int slowListMs = 0;          // list in batches of 20 value messages this far apart (0: all at once)
     bool noListComplete = false; // never say that the list is complete
+    bool noUnits = false;        // never answer unit requests
 };
 
 class SimControl {

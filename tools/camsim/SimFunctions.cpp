@@ -11,6 +11,8 @@
 //   | pages 38 (the panel's own), 51 Quorsel                 | none                        |
 //   | everything else: pages 0-36, 40-42, 50, camera config  | camera head                 |
 // With --full every device carries every menu function except the four the panel makes.
+// With --analog-unit-only a device keeps only its analog and measured functions; --unit adds a
+// measured function to the camera head.
 //
 // What a function looks like (again the first rule that matches):
 //   | functions                                   | kind, size                       | access     |
@@ -27,6 +29,9 @@
 #include "SimFunctions.h"
 
 #include "uMenuTable.h"
+
+#include <QStringEncoder>
+#include <QStringList>
 
 #include <algorithm>
 #include <iterator>
@@ -263,7 +268,58 @@ std::uint16_t CodedDecimal(std::int32_t number, std::uint8_t decimals)
     return static_cast<std::uint16_t>(sign | mantissa << 4 | exponent);
 }
 
+// The lowest and highest reading of a size code: two's complement of its width, or the coded
+// decimal number's signed 11-bit mantissa.
+std::int32_t HighestReading(std::uint8_t sizeCode)
+{
+    return sizeCode == SimSizeCodedDecimal ? 2047 : static_cast<std::int32_t>(StepsOf(sizeCode) / 2) - 1;
+}
+std::int32_t LowestReading(std::uint8_t sizeCode)
+{
+    return sizeCode == SimSizeCodedDecimal ? -2047 : -HighestReading(sizeCode) - 1;
+}
+
+// Reports the function in place of the one of the same id, or after all others.
+void Place(std::vector<SimFunction>& functions, const SimFunction& f)
+{
+    const auto same = std::find_if(functions.begin(), functions.end(), [&f](const SimFunction& g) { return g.id == f.id; });
+    if (same != functions.end())
+        *same = f;
+    else
+        functions.push_back(f);
+}
+
 } // namespace
+
+std::optional<SimFunction> ParseMeasuredFunction(const std::string& spec)
+{
+    const QString text = QString::fromStdString(spec);
+    const QStringList fields = text.split(':');
+    if (fields.size() < 5)
+        return std::nullopt;
+    auto number = [&fields](int field, int low, int high, int& value) {
+        bool ok = false;
+        value = fields[field].toInt(&ok);
+        return ok && value >= low && value <= high;
+    };
+    int id = 0, sizeCode = 0, decimals = 0, reading = 0;
+    // Up to 8 decimals: the coded decimal number's exponent goes down to -8.
+    if (!number(0, 0, 65535, id) || !number(1, SimSize8Bit, SimSizeCodedDecimal, sizeCode) || !number(2, 0, 8, decimals))
+        return std::nullopt;
+    const auto size = static_cast<std::uint8_t>(sizeCode);
+    if (!number(3, LowestReading(size), HighestReading(size), reading))
+        return std::nullopt;
+    QStringEncoder windows1252("windows-1252");
+    const QByteArray unit = windows1252(text.section(':', 4)); // the rest, colons and all
+    if (windows1252.hasError() || unit.size() > 255)
+        return std::nullopt;
+    SimFunction f;
+    f.id = static_cast<std::uint16_t>(id);
+    f.descriptor = Descriptor(SimKindMeasured, size, true);
+    f.value = reading;
+    f.unit = {static_cast<std::uint8_t>(decimals), 0, unit.toStdString()};
+    return f;
+}
 
 TBuffer SimFunction::ValueBytes() const
 {
@@ -318,6 +374,12 @@ std::vector<SimFunction> BuildFunctions(int system, std::uint8_t deviceType, con
             f.descriptor |= SimDescriptorAlarm;
         }
         functions.push_back(std::move(f));
+    }
+    if (options.analogAndUnitOnly)
+        std::erase_if(functions, [](const SimFunction& f) { return f.Kind() != SimKindAnalog && f.Kind() != SimKindMeasured; });
+    if (deviceType == SimCameraHead) {
+        for (const SimFunction& unit : options.units)
+            Place(functions, unit);
     }
     return functions;
 }

@@ -6,6 +6,7 @@
 #include "uHelperFuncs.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ enum : std::uint8_t {
 struct SimUnit {
     std::uint8_t decimals = 0;
     std::uint16_t code = 0;
-    std::string text; // Latin-1 characters
+    std::string text; // Windows-1252 characters, as devices send them
 };
 
 struct SimFunction {
@@ -73,7 +74,16 @@ struct SimFunction {
 struct SimFunctionOptions {
     bool full = false;  // every device carries every menu function
     bool alarm = false; // the generator lock reports "Unlocked" with the alarm bit
+    // Only analog and measured functions: a panel has no value labels to ask for, only units.
+    bool analogAndUnitOnly = false;
+    // Measured functions the camera head reports besides the menu's, or in place of those of the same id.
+    std::vector<SimFunction> units;
 };
+
+// A measured function from "ID:SIZE:DECIMALS:VALUE:UNIT": SIZE is the size code (0-3), VALUE the
+// signed reading (with size code 3 in steps of the last decimal) and UNIT the rest, in UTF-8.
+// None when a field is out of range or the unit has a character that Windows-1252 lacks.
+std::optional<SimFunction> ParseMeasuredFunction(const std::string& spec);
 
 // The functions a device of the type in the system reports, in menu order.
 std::vector<SimFunction> BuildFunctions(int system, std::uint8_t deviceType, const SimFunctionOptions& options);
