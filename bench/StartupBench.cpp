@@ -1,6 +1,10 @@
-// Start-up of many camera systems at once, on the program's own platform (real loopback sockets,
-// Qt timers) against the simulator: how long until every device has reported its function list,
-// beside the floor that the staggered start-up imposes by starting at most 18 devices at a time.
+// Start-up of many camera systems, on the program's own platform (real loopback sockets, Qt
+// timers) against the simulator, whose devices answer name requests in a datagram each: how long
+// until every device has reported its function list, beside the floor that the staggered start-up
+// imposes by starting at most 18 devices at a time. Two cases: all systems answering at once and
+// selected together, and systems coming on line one after another, each joining the selection and
+// the whole selection activated again (as the continuous search of the camera selection does).
+// Then the panel's processor use while every link is up and idle (keep-alive only).
 // A plain program: scripts/bench hands its --benchmark_* options to every bench_* program, and
 // this one ignores them.
 #include "CamsimRunner.h"
@@ -33,7 +37,13 @@ constexpr std::array<std::uint16_t, 3> StatusIds{CameraCommId, BaseStationCommId
 struct Options {
     int First = TAllSystems::FirstNumber;
     int Last = TAllSystems::LastNumber;
+    int OnlineEveryMs = 0; // 0: all at once
 };
+
+constexpr int OneByOneIntervalMs = 100;
+constexpr int IdleMeasureMs = 10000;
+// The last value-list requests end a few seconds after the lists are complete.
+constexpr int IdleSettleMs = 5000;
 
 bool ParseRange(const std::string& text, Options& options)
 {
@@ -44,7 +54,8 @@ bool ParseRange(const std::string& text, Options& options)
         last = first;
     else if (fields != 3 || dash != '-')
         return false;
-    options = {first, last};
+    options.First = first;
+    options.Last = last;
     return first >= TAllSystems::FirstNumber && last <= TAllSystems::LastNumber && first <= last;
 }
 
@@ -146,6 +157,7 @@ public:
 
     ~StartupWatch()
     {
+        ModelHooks().NotifyCameraSelection = nullptr;
         for (TNSSystem* system : FSystems)
             system->OnChange = nullptr;
         FRegistry.NameClient()->OnAnswer = FForwardAnswer;
@@ -156,13 +168,17 @@ public:
 
     // Selects and activates the systems in order and runs the event loop until every device is
     // complete or the time limit has passed.
-    StartupFigures Run()
+    StartupFigures Run(bool joinAsOnline)
     {
         FClock.start();
         const Usage before = Usage::Of(RUSAGE_SELF);
-        for (TNSSystem* system : FSystems) {
-            FRegistry.Selection().Add(system);
-            system->Activate();
+        if (joinAsOnline) {
+            ModelHooks().NotifyCameraSelection = [this](std::uint16_t number, bool online) { Join(number, online); };
+        } else {
+            for (TNSSystem* system : FSystems) {
+                FRegistry.Selection().Add(system);
+                system->Activate();
+            }
         }
         Scan();
         FPoll.start();
@@ -214,6 +230,18 @@ private:
         } else if (times.Complete >= 0 && !complete) {
             times.Lost = true;
         }
+    }
+
+    // A system came on line: it joins the selection, and every selected system is activated again.
+    void Join(std::uint16_t number, bool online)
+    {
+        TNSSystem* system = FRegistry.SystemByNumber(number);
+        if (!online || std::find(FSystems.begin(), FSystems.end(), system) == FSystems.end())
+            return;
+        if (FRegistry.Selection().IndexOf(system) < 0)
+            FRegistry.Selection().Add(system);
+        for (std::size_t i = 0; i < FRegistry.Selection().Count(); ++i)
+            FRegistry.Selection().At(i)->Activate();
     }
 
     // A device of the system has reported its list; the start-up slot it frees is refilled after
@@ -304,11 +332,16 @@ void Report(const Options& options, const StartupFigures& f)
 {
     const double median = Percentile(f.StartDurations, 0.5);
     const auto rounds = static_cast<double>((f.Devices + TStaggeredStartup::MaxStarting - 1) / TStaggeredStartup::MaxStarting);
-    const double floor = rounds * median + static_cast<double>(std::max<std::int64_t>(f.DiscoveryMs, 0));
-    std::printf("startup: systems %d-%d, all %zu devices complete after %lld ms (discovery %lld ms, staggered floor %.0f ms "
-                "= %.0f rounds x %.0f ms + discovery, max starting %zu)\n",
-                options.First, options.Last, f.Devices, static_cast<long long>(f.AllCompleteMs),
-                static_cast<long long>(f.DiscoveryMs), floor, rounds, median, f.MaxStarting);
+    const auto discovery = static_cast<double>(std::max<std::int64_t>(f.DiscoveryMs, 0));
+    // Systems coming on line one by one cannot all be complete before the last has answered and
+    // started; at once, the starting list's rounds follow the discovery.
+    const double floor = options.OnlineEveryMs > 0 ? discovery + median : rounds * median + discovery;
+    std::printf("startup: systems %d-%d %s, all %zu devices complete after %lld ms (all found after %lld ms, staggered "
+                "floor %.0f ms = %s, ratio %.2f, max starting %zu)\n",
+                options.First, options.Last, options.OnlineEveryMs > 0 ? "coming on line one by one" : "answering at once",
+                f.Devices, static_cast<long long>(f.AllCompleteMs), static_cast<long long>(f.DiscoveryMs), floor,
+                options.OnlineEveryMs > 0 ? "last found + one device's start" : "rounds x one device's start + all found",
+                f.AllCompleteMs > 0 && floor > 0 ? static_cast<double>(f.AllCompleteMs) / floor : 0.0, f.MaxStarting);
     std::printf("startup: one device from the opening of its link (entry into the starting list, or its first name answer "
                 "when later) to its complete list: median %.0f ms, 90%% %.0f ms, max %.0f ms (%zu devices)\n",
                 median, Percentile(f.StartDurations, 0.9), Percentile(f.StartDurations, 1.0), f.StartDurations.size());
@@ -323,13 +356,33 @@ void Report(const Options& options, const StartupFigures& f)
                 static_cast<long long>(f.LabelsCompleteMs), LabelPollIntervalMs, f.LabelsMissing, f.PanelForLabels.CpuMs());
 }
 
+void RunEventLoopFor(int ms)
+{
+    QTimer::singleShot(ms, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+// Every link up, nothing changing: what the keep-alive of all links and the name answers cost.
+void ReportIdle(std::size_t devices)
+{
+    RunEventLoopFor(IdleSettleMs);
+    const Usage before = Usage::Of(RUSAGE_SELF);
+    RunEventLoopFor(IdleMeasureMs);
+    const double cpu = (Usage::Of(RUSAGE_SELF) - before).CpuMs();
+    std::printf("startup: idle with %zu devices connected: panel CPU %.0f ms over %d ms (%.2f %% of one core)\n", devices,
+                cpu, IdleMeasureMs, 100.0 * cpu / IdleMeasureMs);
+}
+
 // Starts the simulator, runs the start-up and reports it; false when it could not complete.
 bool RunStartup(const Options& options)
 {
     Camsim sim;
     std::string error;
     const QString range = QStringLiteral("%1-%2").arg(options.First).arg(options.Last);
-    if (!sim.Start({"--systems", range, "--full"}, error)) {
+    QStringList arguments{"--systems", range, "--full"};
+    if (options.OnlineEveryMs > 0)
+        arguments << "--online-every" << QString::number(options.OnlineEveryMs);
+    if (!sim.Start(arguments, error)) {
         std::fprintf(stderr, "bench_startup: %s\n", error.c_str());
         return false;
     }
@@ -337,8 +390,10 @@ bool RunStartup(const Options& options)
     NameClientSettings().Port = sim.NamePort();
     TAllSystems registry;
     StartupWatch watch(registry, options);
-    const StartupFigures figures = watch.Run();
+    const StartupFigures figures = watch.Run(options.OnlineEveryMs > 0);
     Report(options, figures);
+    if (figures.CompleteDevices == figures.Devices)
+        ReportIdle(figures.Devices);
     for (const DeviceTimes* times : watch.Incomplete())
         std::printf("startup: system %u device type %u never completed (entered at %lld ms, online %d)\n",
                     times->Device->OwnerSystem()->Number(), times->Device->DeviceType(),
@@ -354,7 +409,9 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, options))
         return 2;
     QCoreApplication app(argc, argv);
-    const bool complete = RunStartup(options);
+    bool complete = RunStartup(options);
+    options.OnlineEveryMs = OneByOneIntervalMs;
+    complete = RunStartup(options) && complete;
     // The simulator has ended and been waited for: its time is now counted among the children's.
     const Usage simulator = Usage::Of(RUSAGE_CHILDREN);
     std::printf("startup: simulator CPU %.0f ms over its whole run (user %.0f ms, system %.0f ms)\n", simulator.CpuMs(),

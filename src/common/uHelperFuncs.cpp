@@ -70,6 +70,14 @@ std::string BufferToHex(const std::uint8_t* bytes, std::size_t count, const std:
     return text;
 }
 
+std::string BufferDump(const TBuffer& bytes)
+{
+    constexpr std::size_t Shown = 32;
+    if (bytes.size() <= Shown)
+        return BufferToHex(bytes.data(), bytes.size(), " ");
+    return BufferToHex(bytes.data(), Shown, " ") + "... (" + std::to_string(bytes.size()) + " bytes)";
+}
+
 std::string BytesToString(const std::uint8_t* bytes, std::size_t count) { return std::string(bytes, bytes + count); }
 
 std::string IpToString(const std::uint8_t* bytes)

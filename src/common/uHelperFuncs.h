@@ -39,6 +39,9 @@ TBuffer BuildFrame(std::uint16_t protocol, const TBuffer& payload);
 TBuffer ExtractPayload(std::uint16_t protocol, const std::uint8_t* frame, std::size_t frameSize);
 
 std::string BufferToHex(const std::uint8_t* bytes, std::size_t count, const std::string& separator);
+// Bad input as a log or fault text shows it: the first bytes in hex, and the length when there is
+// more ("00 01 FF ... (65535 bytes)"), so a long frame cannot flood the log.
+std::string BufferDump(const TBuffer& bytes);
 std::string BytesToString(const std::uint8_t* bytes, std::size_t count);
 std::string IpToString(const std::uint8_t* bytes);
 // 0 when the first count bytes are equal, else 1 when a's first differing byte is greater, 255 when smaller.

@@ -4,9 +4,13 @@
 
 #include "Platform.h"
 
+#include <QLoggingCategory>
+
 #include <chrono>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcNames, "tavrin.names")
 
 constexpr int NameRequestIntervalMs = 1000;
 constexpr auto IdleSleep = std::chrono::milliseconds(100);
@@ -70,7 +74,11 @@ TNSName::TNSName(std::uint8_t type, bool enabled, const std::string& name)
     FSocket->OnDatagram = [this](const std::uint8_t* bytes, std::size_t count, const std::string&, std::uint16_t) {
         HandleDatagram(bytes, count);
     };
-    FSocket->open(AdapterAddress());
+    const int asked = NameClientSettings().ReceiveBufferBytes;
+    const int granted = OpenSocket(AdapterAddress());
+    if (granted < asked)
+        qCWarning(lcNames, "name answers: the system granted a receive buffer of %d bytes of the %d asked for; answers of "
+                           "many devices at once may be lost (raise net.core.rmem_max)", granted, asked);
     FThread = std::thread([this] { Execute(); });
     SetEnabled(enabled);
 }
@@ -160,5 +168,12 @@ void TNSName::CheckSocket(bool sent)
         return;
     FSocket->close();
     if (adapter != LoopbackAddress)
-        FSocket->open(adapter);
+        OpenSocket(adapter);
+}
+
+int TNSName::OpenSocket(const std::string& localAddress)
+{
+    if (!FSocket->open(localAddress))
+        return 0;
+    return FSocket->setReceiveBufferSize(NameClientSettings().ReceiveBufferBytes);
 }

@@ -22,6 +22,9 @@
 struct TNameClientSettings {
     std::string BroadcastAddress = "255.255.255.255";
     std::uint16_t Port = 1500;
+    // Room for the answers to one request: every device answers in a datagram of its own, 297 for
+    // 99 systems, and each costs the system about a kilobyte of bookkeeping however short it is.
+    int ReceiveBufferBytes = 1024 * 1024;
 };
 TNameClientSettings& NameClientSettings();
 
@@ -82,4 +85,6 @@ private:
     void Execute();
     void SendRequest(const TBuffer& frame);
     void CheckSocket(bool sent);
+    // Opens the socket on the address with the receive buffer of the settings; the size granted.
+    int OpenSocket(const std::string& localAddress);
 };

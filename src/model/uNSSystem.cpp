@@ -65,6 +65,12 @@ void TNSDevice::SetOnline(bool online)
         FMissed = 0;
 }
 
+std::string TNSDevice::LinkOwnerName() const
+{
+    const char* kind = FType == DeviceCamera ? "camera" : FType == DeviceBaseStation ? "base station" : "OCP";
+    return Format("system %u %s", static_cast<unsigned>(FOwnerSystem->Number()), kind);
+}
+
 bool TNSDevice::UpdateAddress(std::uint8_t type, const std::string& host, const std::string& name, std::uint16_t port)
 {
     if (type != FType)
@@ -262,6 +268,10 @@ TStaggeredStartup::~TStaggeredStartup()
 
 void TStaggeredStartup::Add(TNSDevice* device)
 {
+    // A started device's links keep themselves up; queued again it would only hold a slot until
+    // its time-out, as its list is complete already and never reported again.
+    if (device->Started())
+        return;
     {
         std::lock_guard<std::recursive_mutex> lock(FLock);
         if (!Holds(FPending, device) && !Holds(FStarting, device))

@@ -43,9 +43,13 @@ public:
     int DiagnoseState();
 
     bool Online() const { return FOnline; }
+    // The device's links exist: from here on they keep themselves up.
+    bool Started() const { return FControl != nullptr; }
     TNSControl* Control() const { return FControl.get(); }
     TNSFunctionList& Functions() { return FFunctions; }
     TNSSystem* OwnerSystem() const { return FOwnerSystem; }
+    // "system 7 camera": how the logs name the device.
+    std::string LinkOwnerName() const override;
     const std::string& Host() const { return FHost; }
     std::uint16_t Port() const { return FPort; }
     const std::string& Name() const { return FName; }

@@ -1,14 +1,7 @@
 #include "ClientSocket.h"
 
-#include <QLoggingCategory>
-
-#include <exception>
 
 namespace platform {
-
-namespace {
-Q_LOGGING_CATEGORY(lcSocket, "tavrin.socket")
-}
 
 void IClientSocket::changeState(SocketState next)
 {
@@ -30,12 +23,8 @@ void IClientSocket::raiseDataAvailable()
             if (bytesAvailable() >= before)
                 break; // the handler took nothing; wait for the next arrival
         }
-    } catch (const std::exception& e) {
-        qCInfo(lcSocket) << "link aborted after a fault in received data:" << e.what();
-        abort();
     } catch (...) {
-        qCInfo(lcSocket) << "link aborted after an unknown fault in received data";
-        abort();
+        abort(); // the link that owns the socket has said why
     }
 }
 

@@ -32,6 +32,8 @@ public:
     // Takes up to max received bytes; returns the number taken.
     virtual std::size_t receive(std::uint8_t* destination, std::size_t max) = 0;
     virtual std::size_t bytesAvailable() const = 0;
+    // Why the last connect attempt failed, or the connection ended; empty when not known.
+    const std::string& errorText() const { return FErrorText; }
 
     // error 0: connected; otherwise the attempt failed and the socket is Closed.
     std::function<void(int error)> OnSessionConnected;
@@ -47,6 +49,7 @@ protected:
     void raiseDataAvailable();
 
     SocketState FState = SocketState::Closed;
+    std::string FErrorText;
 };
 
 class ISocketFactory {

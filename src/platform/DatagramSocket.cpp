@@ -87,6 +87,19 @@ public:
         return FLocalAddress;
     }
 
+    int setReceiveBufferSize(int bytes) override
+    {
+        // The forced form passes the system's cap where the program may (as a service does); the
+        // plain form is capped, and the caller sees by how much.
+        if (::setsockopt(FDescriptor, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+            ::setsockopt(FDescriptor, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+        int granted = 0;
+        socklen_t size = sizeof granted;
+        if (::getsockopt(FDescriptor, SOL_SOCKET, SO_RCVBUF, &granted, &size) != 0)
+            return 0;
+        return granted / 2; // the system counts its own bookkeeping in, twice the size asked for
+    }
+
     bool sendTo(const std::uint8_t* bytes, std::size_t count, const std::string& host, std::uint16_t port) override
     {
         sockaddr_in destination{};
@@ -106,20 +119,37 @@ private:
     std::string FLocalAddress;
     std::unique_ptr<QSocketNotifier> FNotifier;
 
-    // One datagram per notification; the notifier fires again while more wait.
+    // Every datagram that waits, not one per notification: a burst of answers that is read slower
+    // than it arrives overflows the buffer and is lost. A bounded number per round keeps the event
+    // loop turning under a flood; the notifier fires again for the rest.
     void receive()
+    {
+        constexpr int MaxPerRound = 1024;
+        const std::weak_ptr<bool> alive = FAlive;
+        const int descriptor = FDescriptor;
+        for (int n = 0; n < MaxPerRound && !alive.expired() && FDescriptor == descriptor; ++n) {
+            if (!receiveOne())
+                return;
+        }
+    }
+
+    bool receiveOne()
     {
         std::array<std::uint8_t, DatagramReceiveSize> area;
         sockaddr_in from{};
         socklen_t fromSize = sizeof from;
         const ssize_t received =
             ::recvfrom(FDescriptor, area.data(), area.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
-        if (received <= 0)
-            return;
+        if (received < 0)
+            return false; // nothing more waits (or the socket failed: its notifier reports again)
         // A copy, because the handler may close or destroy this socket.
-        if (auto handler = OnDatagram)
+        if (auto handler = OnDatagram; handler && received > 0)
             handler(area.data(), static_cast<std::size_t>(received), AddressText(from.sin_addr), ntohs(from.sin_port));
+        return true;
     }
+
+    // Expires with the socket: a handler that destroyed it ends the reading at once.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 } // namespace

@@ -24,11 +24,17 @@ public:
     virtual bool isOpen() const = 0;
     // The dotted address the open socket is bound to; empty when closed. Any thread.
     virtual std::string localAddress() const = 0;
+    // Asks the system for a receive buffer of this many bytes, so that a burst of datagrams (every
+    // device answering one request) waits whole until it is read. Returns the size granted, which
+    // the system may cap. Main thread, on an open socket; a socket without a system buffer takes any
+    // size.
+    virtual int setReceiveBufferSize(int bytes) { return bytes; }
     // Sends one datagram to a dotted IPv4 address; any thread. False when the socket is closed or
     // did not take the whole datagram.
     virtual bool sendTo(const std::uint8_t* bytes, std::size_t count, const std::string& host, std::uint16_t port) = 0;
 
-    // Raised on the main thread for every non-empty datagram received.
+    // Raised on the main thread for every non-empty datagram received. The handler may close or
+    // destroy the socket.
     std::function<void(const std::uint8_t* bytes, std::size_t count, const std::string& fromHost, std::uint16_t fromPort)>
         OnDatagram;
 };

@@ -230,6 +230,12 @@ bool MemoryTcpServer::send(ClientId client, const std::uint8_t* bytes, std::size
 
 void MemoryTcpServer::closeClient(ClientId client) { end(client); }
 
+std::size_t MemoryTcpServer::queuedBytes(ClientId client) const
+{
+    const auto found = FClients.find(client);
+    return found == FClients.end() ? 0 : found->second.sent.size();
+}
+
 ClientId MemoryTcpServer::connectClient()
 {
     const ClientId id = FNextId++;

@@ -65,7 +65,9 @@ public:
 };
 
 // A TCP server whose clients the test plays. Arrivals are raised at once; the end of a client
-// through the scheduler, as the real server reports it from the event loop.
+// through the scheduler, as the real server reports it from the event loop. What was sent to a
+// client stays queued until the test takes it; as the test decides when its clients read, their
+// input is never held back for a full queue.
 class MemoryTcpServer : public MemoryListener<ITcpServer> {
 public:
     explicit MemoryTcpServer(MemoryNetwork& network);
@@ -74,6 +76,7 @@ public:
     void close() override;
     bool send(ClientId client, const std::uint8_t* bytes, std::size_t count) override;
     void closeClient(ClientId client) override;
+    std::size_t queuedBytes(ClientId client) const override;
 
     // A new client connects: OnClientConnected.
     ClientId connectClient();

@@ -1,11 +1,15 @@
 #include "QtClientSocket.h"
 
+#include <QSocketNotifier>
 #include <QTcpSocket>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace platform {
 
@@ -26,37 +30,68 @@ SocketState fromQt(QAbstractSocket::SocketState state)
     }
 }
 
+bool ToAddress(const std::string& text, std::uint16_t port, sockaddr_in& address)
+{
+    address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    return inet_pton(AF_INET, text.c_str(), &address.sin_addr) == 1;
+}
+
+// The connect is made here, on a descriptor of our own, and Qt's socket is handed the connection
+// only once it stands. A Qt socket that was bound before its connect failed stays bound and keeps
+// reporting itself readable, which turned every refused connect into a busy loop; and the bind
+// itself leaves the port to the connect: a bind that takes a port at once draws from the smaller
+// range the kernel keeps for binds, which hundreds of links that reconnect (and leave closed
+// connections waiting behind them) use up within a minute.
 class QtClientSocket : public IClientSocket {
 public:
     QtClientSocket()
     {
         QObject::connect(&FSocket, &QTcpSocket::stateChanged, [this](QAbstractSocket::SocketState s) { changeState(fromQt(s)); });
-        QObject::connect(&FSocket, &QTcpSocket::connected, [this] { finishConnect(0); });
-        QObject::connect(&FSocket, &QTcpSocket::errorOccurred, [this](QAbstractSocket::SocketError error) {
-            if (FState != SocketState::Connected)
-                finishConnect(static_cast<int>(error) + 1);
-        });
+        QObject::connect(&FSocket, &QTcpSocket::errorOccurred,
+                         [this](QAbstractSocket::SocketError) { FErrorText = FSocket.errorString().toStdString(); });
         QObject::connect(&FSocket, &QTcpSocket::readyRead, [this] { raiseDataAvailable(); });
     }
 
+    ~QtClientSocket() override { dropPendingConnect(); }
 
     void connectTo(const std::string& host, std::uint16_t port, const std::string& localAddress) override
     {
-        FConnectPending = true;
-        if (!localAddress.empty())
-            BindAddressOnly(localAddress);
-        FSocket.connectToHost(QString::fromStdString(host), port);
+        dropPendingConnect();
+        FSocket.abort();
+        FErrorText.clear();
+        changeState(SocketState::Connecting);
+        sockaddr_in destination{};
+        if (!ToAddress(host, port, destination)) {
+            failLater(EINVAL);
+            return;
+        }
+        FPending = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (FPending < 0) {
+            failLater(errno);
+            return;
+        }
+        BindAddressOnly(FPending, localAddress);
+        if (::connect(FPending, reinterpret_cast<const sockaddr*>(&destination), sizeof destination) == 0 || errno == EINPROGRESS) {
+            FConnectNotifier = std::make_unique<QSocketNotifier>(FPending, QSocketNotifier::Write);
+            QObject::connect(FConnectNotifier.get(), &QSocketNotifier::activated, [this] { finishConnect(); });
+            return;
+        }
+        failLater(errno); // refused at once (loopback), or no route
     }
 
     void close() override
     {
-        FConnectPending = false;
+        dropPendingConnect();
+        if (FState == SocketState::Connecting)
+            changeState(SocketState::Closed);
         FSocket.disconnectFromHost();
     }
 
     void abort() override
     {
-        FConnectPending = false;
+        dropPendingConnect();
         FSocket.abort();
         changeState(SocketState::Closed);
     }
@@ -77,37 +112,71 @@ public:
 
 private:
     QTcpSocket FSocket;
-    bool FConnectPending = false;
+    int FPending = -1; // the descriptor of the connect under way
+    std::unique_ptr<QSocketNotifier> FConnectNotifier;
+    // Reports of failures found inside connectTo wait here for the event loop; destroyed with the
+    // socket, it takes any report still waiting with it.
+    QObject FReports;
+    std::uint64_t FAttempt = 0;
 
-    // Binds the local address but leaves the port to the connect: a bind that takes a port at
-    // once draws from the smaller range the kernel keeps for binds, which hundreds of links that
-    // reconnect (and leave closed connections waiting behind them) use up within a minute.
-    void BindAddressOnly(const std::string& address)
+    static void BindAddressOnly(int descriptor, const std::string& address)
     {
         sockaddr_in local{};
-        local.sin_family = AF_INET;
-        if (inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1)
-            return;
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0)
+        if (address.empty() || !ToAddress(address, 0, local))
             return;
         const int on = 1;
-        setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0 &&
-            FSocket.setSocketDescriptor(fd, QAbstractSocket::BoundState))
-            return;
-        ::close(fd); // the link connects unbound instead
+        setsockopt(descriptor, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
+        ::bind(descriptor, reinterpret_cast<const sockaddr*>(&local), sizeof local); // unbound, the link still connects
     }
 
-
-    // Reports the outcome of a connect attempt exactly once.
-    void finishConnect(int error)
+    // The connect under way is abandoned: its descriptor closed, no report of it follows.
+    void dropPendingConnect()
     {
-        if (!FConnectPending)
+        ++FAttempt;
+        FConnectNotifier.reset(); // before the descriptor it watches goes
+        if (FPending >= 0)
+            ::close(FPending);
+        FPending = -1;
+    }
+
+    void finishConnect()
+    {
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (::getsockopt(FPending, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+            error = errno;
+        FConnectNotifier.reset();
+        const int descriptor = FPending;
+        FPending = -1;
+        if (error == 0 && FSocket.setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState)) {
+            report(0);
             return;
-        FConnectPending = false;
-        if (error != 0)
-            changeState(SocketState::Closed);
+        }
+        ::close(descriptor);
+        fail(error != 0 ? error : EBADF);
+    }
+
+    // Events never come from inside the call that caused them.
+    void failLater(int error)
+    {
+        dropPendingConnect();
+        QMetaObject::invokeMethod(
+            &FReports, [this, attempt = FAttempt, error] {
+                if (attempt == FAttempt)
+                    fail(error);
+            },
+            Qt::QueuedConnection);
+    }
+
+    void fail(int error)
+    {
+        FErrorText = std::strerror(error);
+        changeState(SocketState::Closed);
+        report(error);
+    }
+
+    void report(int error)
+    {
         if (auto handler = OnSessionConnected)
             handler(error);
     }

@@ -3,6 +3,7 @@
 #include "QtClientSocket.h"
 
 #include <QHostAddress>
+#include <QLoggingCategory>
 #include <QNetworkDatagram>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -13,6 +14,8 @@
 namespace platform {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcServers, "tavrin.servers")
 
 // IPv4 only: the panel's answers carry IPv4 addresses, and its tools speak IPv4.
 QHostAddress ListenAddress(const std::string& address)
@@ -111,13 +114,17 @@ public:
         client->second.socket->disconnectFromHost();
     }
 
-private:
-    // Received bytes are taken at most this many at a time, so a flooding client costs bounded memory.
-    static constexpr qint64 ReadChunk = 65536;
+    std::size_t queuedBytes(ClientId id) const override
+    {
+        const auto client = FClients.find(id);
+        return client == FClients.end() ? 0 : static_cast<std::size_t>(client->second.socket->bytesToWrite());
+    }
 
+private:
     struct Client {
         QTcpSocket* socket; // a child of FServer
         bool closing = false;
+        bool heldBackLogged = false;
     };
 
     QTcpServer FServer;
@@ -130,8 +137,12 @@ private:
         while (QTcpSocket* socket = FServer.nextPendingConnection()) {
             const ClientId id = FNextId++;
             FClients[id] = Client{socket};
-            socket->setReadBufferSize(ReadChunk);
+            // A bounded read buffer: while the client's input is left unread, the socket stops
+            // taking more from the network once this much waits.
+            socket->setReadBufferSize(static_cast<qint64>(ClientReadChunk));
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, id] { read(id); });
+            // Output draining may let input that was held back be read.
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, id] { read(id); });
             // Queued, so the end of a client is never reported from inside closeClient.
             QObject::connect(
                 socket, &QTcpSocket::stateChanged, socket,
@@ -148,13 +159,29 @@ private:
     void read(ClientId id)
     {
         const auto client = FClients.find(id);
-        if (client == FClients.end() || client->second.closing)
+        if (client == FClients.end() || client->second.closing || client->second.socket->bytesAvailable() == 0 ||
+            outputFull(client->second))
             return;
         const QByteArray bytes = client->second.socket->readAll();
         if (bytes.isEmpty())
             return;
         if (auto handler = OnClientData)
             handler(id, reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+    }
+
+    // True while the client's unsent output is at the limit; says so the first time for the client.
+    static bool outputFull(Client& client)
+    {
+        const qint64 queued = client.socket->bytesToWrite();
+        if (queued < static_cast<qint64>(ClientOutputLimit))
+            return false;
+        if (!client.heldBackLogged) {
+            client.heldBackLogged = true;
+            qCWarning(lcServers, "client %s:%u does not read its answers: its input waits while %lld bytes are unsent",
+                      qPrintable(client.socket->peerAddress().toString()), static_cast<unsigned>(client.socket->peerPort()),
+                      static_cast<long long>(queued));
+        }
+        return true;
     }
 
     void gone(ClientId id)

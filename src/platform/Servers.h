@@ -39,6 +39,14 @@ public:
 // Names one client connection of a TCP server; never reused by that server.
 using ClientId = std::uint64_t;
 
+// A TCP server reads at most this many bytes of a client's input at a time.
+constexpr std::size_t ClientReadChunk = 64 * 1024;
+// A client that does not read what it is sent may hold this much unsent output at the server;
+// past it the server leaves the client's input unread until the output has drained below it, so
+// the network's flow control holds the client back instead of the server's memory growing. The
+// answers to the one read in progress may take the output past the limit once more.
+constexpr std::size_t ClientOutputLimit = 64 * 1024;
+
 class ITcpServer : public IListener {
 public:
     // Queues bytes for the client; false when the client is unknown or being closed.
@@ -46,9 +54,12 @@ public:
     // Closes the client's connection once what was sent to it is out; nothing it sends afterwards
     // is delivered. OnClientGone follows.
     virtual void closeClient(ClientId client) = 0;
+    // Bytes sent to the client that the network has not taken yet; 0 for an unknown client.
+    virtual std::size_t queuedBytes(ClientId client) const = 0;
 
     std::function<void(ClientId client)> OnClientConnected;
-    // Raised whenever bytes from the client arrive.
+    // Raised whenever bytes from the client arrive, but not while its queued bytes are at
+    // ClientOutputLimit or more: then its input waits, and the server logs it once per client.
     std::function<void(ClientId client, const std::uint8_t* bytes, std::size_t count)> OnClientData;
     // Raised once when the client's connection has ended, whoever ended it; never from inside a
     // call to the server.

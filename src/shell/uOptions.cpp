@@ -66,6 +66,16 @@ std::vector<TOptionEntry> Entries(TOptions& options)
          TextSetting(ports.ListenAddress)},
         {"name-port", "UDP port the name requests for the camera systems go to.", "port", port(names.Port), PortSetting(names.Port)},
         {"name-destination", "Address the name requests go to.", "address", text(names.BroadcastAddress), TextSetting(names.BroadcastAddress)},
+        {"name-receive-buffer", "Receive buffer in bytes for the name answers of all devices.", "bytes",
+         [&names] { return std::to_string(names.ReceiveBufferBytes); },
+         [&names](const std::string& t) {
+             bool ok = false;
+             const int bytes = QString::fromStdString(t).toInt(&ok);
+             if (!ok || bytes <= 0)
+                 return false;
+             names.ReceiveBufferBytes = bytes;
+             return true;
+         }},
         {"program-folder", "Folder of the function selections, camera groups and the error log.", "folder", text(paths.ProgramFolder),
          TextSetting(paths.ProgramFolder)},
         {"settings-folder", "Folder of the settings files.", "folder", text(paths.SettingsFolder), TextSetting(paths.SettingsFolder)},

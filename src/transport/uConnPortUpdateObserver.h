@@ -16,6 +16,8 @@ public:
     // The device's manager; none for owners that are not devices.
     virtual TConnectionPortUpdateManager* PortUpdateManager() = 0;
     virtual std::uint8_t DeviceType() const = 0;
+    // How the logs name what the link serves.
+    virtual std::string LinkOwnerName() const { return "device of type " + std::to_string(DeviceType()); }
 };
 
 using TPortUpdateEvent = std::function<void(TNSLinkOwner* sender, std::uint8_t type, const std::string& host,

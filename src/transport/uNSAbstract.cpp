@@ -4,8 +4,14 @@
 
 #include "Platform.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 #include <array>
+
+namespace {
+Q_LOGGING_CATEGORY(lcLinks, "tavrin.links")
+}
 
 TConnection::TConnection() : FSocket(platform::Sockets().createClientSocket()) {}
 
@@ -25,7 +31,7 @@ bool TConnection::Send(std::uint16_t protocol, const TBuffer& payload)
 
 void TConnection::HandleMessage(std::uint16_t, const TBuffer& payload)
 {
-    NS_FAULT("Buffer %s could not be processed", BufferToHex(payload.data(), payload.size(), " ").c_str());
+    NS_FAULT("Buffer %s could not be processed", BufferDump(payload).c_str());
 }
 
 std::size_t TConnection::ParseFrame(const TBuffer& bytes, std::size_t offset)
@@ -51,6 +57,7 @@ void TConnection::Connect(const std::string& host, std::uint16_t port)
     FRing.Clear();
     FClosing = false;
     FPeerAddress = host;
+    FPeerPort = port;
     platform::AdapterInfo adapter;
     const std::string local = FindAdapter(adapter, "169.254.", true) ? adapter.IpAddress : std::string();
     FSocket->OnSessionConnected = [this](int error) { SocketSessionConnected(error); };
@@ -66,6 +73,22 @@ void TConnection::Close()
     FSocket->close();
 }
 
+std::string TConnection::PeerText() const { return FPeerAddress + ":" + std::to_string(FPeerPort); }
+
+std::string TConnection::LinkName() const { return "link of protocol " + std::to_string(FProtocol); }
+
+void TConnection::LogEvent(const std::string& event)
+{
+    if (const auto line = FLogRepeats.Filter(event, platform::Scheduler().nowMs()))
+        qCInfo(lcLinks, "%s: %s", LinkName().c_str(), line->c_str());
+}
+
+void TConnection::LogFault(const std::string& event)
+{
+    if (const auto line = FLogRepeats.Filter(event, platform::Scheduler().nowMs()))
+        qCWarning(lcLinks, "%s: %s", LinkName().c_str(), line->c_str());
+}
+
 bool TConnection::IsConnected() const { return FSocket && FSocket->state() == platform::SocketState::Connected; }
 
 void TConnection::RaiseDisconnected(bool closedByUs)
@@ -74,8 +97,10 @@ void TConnection::RaiseDisconnected(bool closedByUs)
         handler(this, closedByUs);
 }
 
-void TConnection::SocketSessionConnected(int)
+void TConnection::SocketSessionConnected(int error)
 {
+    if (error != 0)
+        LogEvent("connect to " + PeerText() + " failed" + Reason());
     // Raised for failed attempts too; receivers check IsConnected where it matters.
     if (auto handler = OnConnected)
         handler(this);
@@ -83,8 +108,10 @@ void TConnection::SocketSessionConnected(int)
 
 void TConnection::SocketChangeState(platform::SocketState oldState, platform::SocketState)
 {
-    if (oldState == platform::SocketState::Connected)
-        RaiseDisconnected(FClosing);
+    if (oldState != platform::SocketState::Connected)
+        return;
+    LogEvent("connection to " + PeerText() + " ended" + Reason());
+    RaiseDisconnected(FClosing);
 }
 
 void TConnection::SocketDataAvailable()
@@ -95,8 +122,20 @@ void TConnection::SocketDataAvailable()
     const std::size_t received = FSocket->receive(area.data(), room);
     if (received == 0)
         return;
-    ReassembleStream(FRing, area.data(), received, FCounters,
-                     [this](std::uint16_t protocol, const TBuffer& payload) { HandleMessage(protocol, payload); });
+    try {
+        ReassembleStream(FRing, area.data(), received, FCounters,
+                         [this](std::uint16_t protocol, const TBuffer& payload) { HandleMessage(protocol, payload); });
+    } catch (const std::exception& e) {
+        // The socket aborts the link; only here is it known whose input it was.
+        LogFault("fault in data received from " + PeerText() + ", link aborted: " + e.what());
+        throw;
+    }
+}
+
+std::string TConnection::Reason() const
+{
+    const std::string& text = FSocket->errorText();
+    return text.empty() ? std::string() : ": " + text;
 }
 
 void TConnection::DetachSocketEvents()

@@ -4,6 +4,7 @@
 
 #include "uCircleBuffer.h"
 #include "uHelperFuncs.h"
+#include "uRepeatFilter.h"
 
 #include "Adapters.h"
 #include "ClientSocket.h"
@@ -32,6 +33,10 @@ public:
     void Close();
     bool IsConnected() const;
     const std::string& PeerAddress() const { return FPeerAddress; }
+    // "host:port" of the last Connect.
+    std::string PeerText() const;
+    // How the logs name this link.
+    virtual std::string LinkName() const;
     std::uint16_t Protocol() const { return FProtocol; }
     const TStreamCounters& Counters() const { return FCounters; }
 
@@ -47,13 +52,22 @@ protected:
 
     void RaiseDisconnected(bool closedByUs);
 
+    // Writes a transition of this link to the links' log ("tavrin.links"), named by LinkName; the
+    // same transition again within a minute is only counted, so a flapping link stays readable.
+    void LogEvent(const std::string& event);
+    void LogFault(const std::string& event);
+
 private:
     std::string FPeerAddress;
+    std::uint16_t FPeerPort = 0;
+    TRepeatFilter FLogRepeats;
 
     void SocketSessionConnected(int error);
     void SocketChangeState(platform::SocketState oldState, platform::SocketState newState);
     void SocketDataAvailable();
     void DetachSocketEvents();
+    // ": <the socket's error>", or nothing when it gave none.
+    std::string Reason() const;
 };
 
 // Finds the adapter whose first address contains match; with fallback, else the first adapter

@@ -79,6 +79,7 @@ void TNSConnect::HandleMessage(std::uint16_t protocol, const TBuffer& payload)
             handler(this);
         break;
     case ConnectDisconnect:
+        LogEvent("the device at " + PeerText() + " ended the link (peer disconnect)");
         PeerDisconnect();
         break;
     case ConnectKeepAliveRequest:
@@ -96,6 +97,7 @@ void TNSConnect::KeepAliveTick()
 {
     if (FMissed >= 3) {
         FMissed = 0;
+        LogEvent("keep-alive lost: 3 requests to " + PeerText() + " unanswered");
         RaiseDisconnected(false);
         return;
     }
@@ -129,6 +131,13 @@ TNSProt::~TNSProt()
     FObserver.reset();
 }
 
+std::string TNSProt::LinkName() const
+{
+    const char* kind = FProtocol == ProtocolControl ? "control" : FProtocol == ProtocolFile ? "file" : "connect";
+    const std::string owner = FOwner ? FOwner->LinkOwnerName() : std::string("panel");
+    return owner + " " + kind + " link";
+}
+
 std::uint8_t TNSProt::DeviceType() const { return FOwner && FOwner->PortUpdateManager() ? FOwner->DeviceType() : 0; }
 
 void TNSProt::Open(const std::string& host, std::uint16_t port)
@@ -148,6 +157,8 @@ void TNSProt::Open(const std::string& host, std::uint16_t port)
 void TNSProt::PortPhaseStep()
 {
     if (FRetries <= 3 && IsConnected()) {
+        if (FRetries == 0)
+            LogEvent("port of protocol " + std::to_string(FProtocol) + " asked at " + PeerText());
         FRetryTimer->setEnabled(true);
         SendPortRequest(FProtocol, [this](const std::string& host, std::uint16_t port, bool served) {
             PortReplied(host, port, served);
@@ -155,6 +166,8 @@ void TNSProt::PortPhaseStep()
         ++FRetries;
         return;
     }
+    if (FRetries > 3)
+        LogEvent("no port for protocol " + std::to_string(FProtocol) + " from " + PeerText() + " after 4 requests");
     FRetryTimer->setEnabled(false);
     FRetries = 0;
     ConnectFailed();
@@ -175,6 +188,8 @@ void TNSProt::PortReplied(const std::string& host, std::uint16_t port, bool serv
 
 void TNSProt::SessionStep()
 {
+    if (IsConnected())
+        LogEvent("connected to " + PeerText());
     SendConnectRequest(FProtocol);
     StartKeepAlive();
 }
@@ -193,6 +208,7 @@ void TNSProt::ConnectFailed()
 {
     CloseLink();
     if (FObserver) {
+        LogEvent("waiting for the device's announcement");
         FWaiting = true;
         FObserver->SetWaiting(true);
     }

@@ -72,6 +72,8 @@ public:
     void CloseLink() override;
 
     std::uint8_t DeviceType() const;
+    // "system 7 camera control link".
+    std::string LinkName() const override;
     bool Waiting() const { return FWaiting; }
     bool PortPhase() const { return FPortPhase; }
     std::int32_t Retries() const { return FRetries; }

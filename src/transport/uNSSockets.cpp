@@ -44,7 +44,7 @@ void TNSConnection::Send(std::uint16_t protocol, const TBuffer& payload)
 
 void TNSConnection::HandleMessage(std::uint16_t, const TBuffer& payload)
 {
-    NS_FAULT("Buffer %s could not be processed", BufferToHex(payload.data(), payload.size(), " ").c_str());
+    NS_FAULT("Buffer %s could not be processed", BufferDump(payload).c_str());
 }
 
 bool TNSConnection::HandleInput(TBuffer& leftover, const std::uint8_t* bytes, std::size_t count, TReplyTarget replyTarget)
@@ -122,6 +122,14 @@ std::size_t TTCPServer::HeldBack(platform::ClientId client) const
 {
     const auto state = FClients.find(client);
     return state == FClients.end() ? 0 : state->second.FLeftover.size();
+}
+
+std::size_t TTCPServer::QueuedOutput() const
+{
+    std::size_t queued = 0;
+    for (const auto& [client, state] : FClients)
+        queued += FServer->queuedBytes(client);
+    return queued;
 }
 
 void TTCPServer::ConnectionExecute(platform::ClientId client, const std::uint8_t* bytes, std::size_t count)

@@ -70,6 +70,8 @@ public:
     std::size_t ClientCount() const { return FClients.size(); }
     // Bytes of an incomplete frame that the client's next input will complete.
     std::size_t HeldBack(platform::ClientId client) const;
+    // Answers the clients have not taken from the network yet, in bytes, all clients together.
+    std::size_t QueuedOutput() const;
 
 private:
     // Each client has its own held-back bytes, so one client's bytes never mix with another's

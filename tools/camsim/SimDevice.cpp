@@ -42,6 +42,9 @@ bool SimDevice::Listen()
     };
     if (!listen(FConnectServer, ProtocolConnect))
         return false;
+    FConnectPort = FConnectServer->serverPort();
+    if (FFaults.closedConnectPort)
+        FConnectServer->close(); // the port was the device's a moment ago: connects to it are refused
     for (std::uint16_t protocol : servedProtocols) {
         if (!listen(FProtocolServers[protocol], protocol))
             return false;
@@ -49,7 +52,7 @@ bool SimDevice::Listen()
     return true;
 }
 
-std::uint16_t SimDevice::ConnectPort() const { return FConnectServer->serverPort(); }
+std::uint16_t SimDevice::ConnectPort() const { return FConnectPort; }
 
 std::uint16_t SimDevice::ProtocolPort(std::uint16_t protocol) const
 {

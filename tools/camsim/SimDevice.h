@@ -20,6 +20,7 @@ struct SimFaults {
     bool silentKeepAlive = false;     // never answer a keep-alive request
     std::vector<std::uint16_t> refused; // protocols whose port requests get served = 0
     int dropAfterSeconds = 0;         // close every connection this long after it was made (0: never)
+    bool closedConnectPort = false;   // announce a connect port that nobody listens on
     SimControlFaults control;
 };
 
@@ -48,6 +49,7 @@ private:
     QString FHost;
     SimFaults FFaults;
     std::unique_ptr<QTcpServer> FConnectServer;
+    std::uint16_t FConnectPort = 0;
     std::map<std::uint16_t, std::unique_ptr<QTcpServer>> FProtocolServers;
     std::map<QTcpSocket*, std::unique_ptr<Client>> FClients;
     SimControl FControl;

@@ -10,13 +10,16 @@ enum : std::uint8_t {
     NameRequest = 1,
     NameAnswer = 2,
 };
-// Answers share a datagram up to this size: a system's three fit in one, many systems need several.
+// Bundled answers share a datagram up to this size: a system's three fit in one, many systems need several.
 constexpr std::size_t datagramLimit = 1400;
 } // namespace
 
-SimNameServer::SimNameServer(const QString& host, std::vector<SimNamedDevice> devices, const SimNameSilence& silence)
-    : FHost(host), FDevices(std::move(devices)), FSilence(silence)
+SimNameServer::SimNameServer(const QString& host, std::vector<SimNamedDevice> devices, const SimNameSilence& silence,
+                             bool bundled)
+    : FHost(host), FDevices(std::move(devices)), FSilence(silence), FBundled(bundled)
 {
+    for (const SimNamedDevice& device : FDevices)
+        FFirstSystem = FFirstSystem == 0 ? device.system : std::min(FFirstSystem, device.system);
     const quint32 address = QHostAddress(host).toIPv4Address();
     FAddress = {static_cast<std::uint8_t>(address >> 24), static_cast<std::uint8_t>(address >> 16),
                 static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address)};
@@ -54,7 +57,7 @@ void SimNameServer::HandleDatagram(const QByteArray& datagram, const QHostAddres
         at += FrameHeaderSize + length;
         for (const TBuffer& answer : AnswersTo(request)) {
             const TBuffer frame = BuildFrame(ProtocolName, answer);
-            if (answers.size() + frame.size() > datagramLimit)
+            if (!FBundled || answers.size() + frame.size() > datagramLimit)
                 flush();
             AppendBytes(answers, frame);
         }
@@ -86,6 +89,8 @@ std::vector<TBuffer> SimNameServer::AnswersTo(const TBuffer& request) const
 
 bool SimNameServer::Silent(const SimNamedDevice& device) const
 {
+    const qint64 elapsed = FSinceStart.elapsed();
     return std::find(FSilence.systems.begin(), FSilence.systems.end(), device.system) != FSilence.systems.end() ||
-           (FSilence.afterSeconds > 0 && FSinceStart.elapsed() >= FSilence.afterSeconds * 1000LL);
+           (FSilence.afterSeconds > 0 && elapsed >= FSilence.afterSeconds * 1000LL) ||
+           elapsed < static_cast<qint64>(device.system - FFirstSystem) * FSilence.onlineEveryMs;
 }

@@ -18,15 +18,18 @@ struct SimNamedDevice {
     std::uint16_t connectPort;
 };
 
-// Devices that fall silent on the name port, so that panels see them go offline.
+// When devices answer on the name port: some never, all of them only until a time, and systems
+// coming on line one after another.
 struct SimNameSilence {
     std::vector<int> systems; // never answer
     int afterSeconds = 0;     // nobody answers any more this long after the start (0: never)
+    int onlineEveryMs = 0;    // the n-th system of the range answers from n times this after the start
 };
 
 class SimNameServer : public QObject {
 public:
-    SimNameServer(const QString& host, std::vector<SimNamedDevice> devices, const SimNameSilence& silence);
+    // bundled: the answers share datagrams (as many as fit) instead of one datagram per device.
+    SimNameServer(const QString& host, std::vector<SimNamedDevice> devices, const SimNameSilence& silence, bool bundled);
 
     // Binds to the host on the port (0: a free one).
     bool Listen(std::uint16_t port);
@@ -37,6 +40,8 @@ private:
     TBuffer FAddress; // the host's IPv4 address as answers carry it
     std::vector<SimNamedDevice> FDevices;
     SimNameSilence FSilence;
+    bool FBundled;
+    int FFirstSystem = 0;
     QUdpSocket FSocket;
     QElapsedTimer FSinceStart;
 

@@ -3,6 +3,7 @@
 // "ready".
 #include "SimDevice.h"
 #include "SimDrift.h"
+#include "SimFlood.h"
 #include "SimNameServer.h"
 
 #include <QCommandLineParser>
@@ -90,12 +91,21 @@ int main(int argc, char** argv)
         {"drift", "Change this many analog values per second over all devices.", "count", "0"},
         {"no-answer", "The devices of this system never answer name requests (repeatable).", "system"},
         {"silent-after", "No device answers name requests this many seconds after the start.", "seconds", "0"},
+        {"online-every", "Systems come on line one after another, this many milliseconds apart.", "ms", "0"},
+        {"bundle-answers", "Answer a name request with as few datagrams as the answers fit in (default: one per device)."},
+        {"closed-connect", "The devices of this system announce a connect port that refuses (repeatable).", "system"},
+        {"flood", "Also act as a faulty service tool: send keep-alive requests to the panel's connect server at "
+                  "HOST:PORT as fast as it takes them, never reading the answers.", "host:port"},
         {"silent-keepalive", "Never answer keep-alive requests."},
         {"refuse", "Answer port requests for this protocol with 'not served' (repeatable).", "protocol"},
         {"drop-after", "Close every connection this many seconds after it was made.", "seconds", "0"},
         {"malformed", "After the function list, send an information message of an unknown type."},
         {"slow-list", "Send the function list in batches of 20 values this many milliseconds apart.", "ms", "0"},
         {"no-list-complete", "Never say that the function list is complete."},
+        {"no-units", "Never answer unit requests."},
+        {"analog-unit-only", "Devices report only their analog and measured functions: no value labels to ask for."},
+        {"unit", "The camera head also reports this measured function: ID:SIZE:DECIMALS:VALUE:UNIT (size code 0-3; "
+                 "VALUE in steps of the last decimal for size 3; repeatable).", "spec"},
     });
     parser.process(app);
     raiseFileLimit();
@@ -106,7 +116,7 @@ int main(int argc, char** argv)
         return 2;
     }
     SimFaults faults;
-    std::vector<int> refused, alarmSystems;
+    std::vector<int> refused, alarmSystems, closedSystems;
     SimNameSilence silence;
     int namePort = 0, driftRate = 0;
     const bool parsed = parseNumbers(parser, "refuse", 0, 65535, refused) &&
@@ -116,6 +126,8 @@ int main(int argc, char** argv)
                         parseNumber(parser, "drift", 0, 1000000, driftRate) &&
                         parseNumbers(parser, "no-answer", 1, maxSystem, silence.systems) &&
                         parseNumber(parser, "silent-after", 0, 86400, silence.afterSeconds) &&
+                        parseNumber(parser, "online-every", 0, 3600000, silence.onlineEveryMs) &&
+                        parseNumbers(parser, "closed-connect", 1, maxSystem, closedSystems) &&
                         parseNumber(parser, "name-port", 0, 65535, namePort);
     if (!parsed)
         return 2;
@@ -123,6 +135,17 @@ int main(int argc, char** argv)
     faults.refused.assign(refused.begin(), refused.end());
     faults.control.malformed = parser.isSet("malformed");
     faults.control.noListComplete = parser.isSet("no-list-complete");
+    faults.control.noUnits = parser.isSet("no-units");
+
+    std::vector<SimFunction> units;
+    for (const QString& spec : parser.values("unit")) {
+        const auto unit = ParseMeasuredFunction(spec.toStdString());
+        if (!unit) {
+            std::fprintf(stderr, "camsim: --unit %s is not ID:SIZE:DECIMALS:VALUE:UNIT within range\n", qPrintable(spec));
+            return 2;
+        }
+        units.push_back(*unit);
+    }
 
     const QString host = parser.value("host");
     std::vector<std::unique_ptr<SimDevice>> devices;
@@ -130,9 +153,12 @@ int main(int argc, char** argv)
     std::vector<SimControl*> controls;
     for (int system = first; system <= last; ++system) {
         for (std::uint8_t type : {SimCameraHead, SimBaseStation, SimOcp}) {
-            const SimFunctionOptions options{parser.isSet("full"), std::ranges::count(alarmSystems, system) > 0};
+            const SimFunctionOptions options{parser.isSet("full"), std::ranges::count(alarmSystems, system) > 0,
+                                             parser.isSet("analog-unit-only"), units};
+            SimFaults deviceFaults = faults;
+            deviceFaults.closedConnectPort = std::ranges::count(closedSystems, system) > 0;
             auto device =
-                std::make_unique<SimDevice>(system, type, host, faults, BuildFunctions(system, type, options));
+                std::make_unique<SimDevice>(system, type, host, deviceFaults, BuildFunctions(system, type, options));
             if (!device->Listen()) {
                 std::fprintf(stderr, "camsim: cannot listen on %s\n", qPrintable(host));
                 return 1;
@@ -145,13 +171,24 @@ int main(int argc, char** argv)
             devices.push_back(std::move(device));
         }
     }
-    SimNameServer names(host, std::move(named), silence);
+    SimNameServer names(host, std::move(named), silence, parser.isSet("bundle-answers"));
     if (!names.Listen(static_cast<std::uint16_t>(namePort))) {
         std::fprintf(stderr, "camsim: cannot bind the name port %d on %s\n", namePort, qPrintable(host));
         return 1;
     }
     std::printf("name host=%s port=%u\n", qPrintable(host), names.Port());
     SimDrift drift(controls, driftRate);
+    std::unique_ptr<SimFlood> flood;
+    if (parser.isSet("flood")) {
+        const QStringList target = parser.value("flood").split(':');
+        bool ok = target.size() == 2;
+        const uint port = ok ? target[1].toUInt(&ok) : 0;
+        if (!ok || port == 0 || port > 65535) {
+            std::fprintf(stderr, "camsim: --flood takes HOST:PORT\n");
+            return 2;
+        }
+        flood = std::make_unique<SimFlood>(target[0], static_cast<quint16>(port));
+    }
     std::printf("ready\n");
     std::fflush(stdout);
     return app.exec();

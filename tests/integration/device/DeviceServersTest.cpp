@@ -1,5 +1,6 @@
 // The panel's discovery and connect servers over real loopback sockets, on ports the system
 // chose, as a service tool meets them.
+#include "LogCapture.h"
 #include "LoopbackPeers.h"
 
 #include "uNSConnect.h"
@@ -16,6 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <random>
@@ -42,6 +49,65 @@ TBuffer RequestFrame(std::uint8_t type, const std::string& name, const TBuffer& 
 }
 
 TBuffer PortReply(std::uint16_t port) { return Connect({ConnectPortReply, 1, static_cast<std::uint8_t>(port >> 8), static_cast<std::uint8_t>(port)}); }
+
+// A service tool that sends keep-alive requests as fast as the network takes them and reads
+// nothing until told to. A plain socket, so that no library reads on its behalf; its receive
+// buffer is small, so the network stops taking requests soon after the server stops reading.
+class KeepAliveFlood {
+public:
+    explicit KeepAliveFlood(std::uint16_t port) : FSocket(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0))
+    {
+        const int receiveBuffer = 4096;
+        setsockopt(FSocket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connect(FSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address); // completes on loopback
+        for (int frame = 0; frame < 4096; ++frame)
+            AppendBytes(FRequests, Connect({ConnectKeepAliveRequest}));
+    }
+    ~KeepAliveFlood() { close(FSocket); }
+    KeepAliveFlood(const KeepAliveFlood&) = delete;
+    KeepAliveFlood& operator=(const KeepAliveFlood&) = delete;
+
+    // Sends as many requests as the network takes now, going on where the last call stopped,
+    // mid-frame if need be; false when it took nothing.
+    bool Push()
+    {
+        bool took = false;
+        for (;;) {
+            const std::size_t from = Sent % FRequests.size();
+            const ssize_t n = send(FSocket, FRequests.data() + from, FRequests.size() - from, MSG_NOSIGNAL);
+            if (n <= 0)
+                return took;
+            Sent += static_cast<std::size_t>(n);
+            took = true;
+        }
+    }
+    // Reads what has arrived.
+    void Drain()
+    {
+        std::uint8_t bytes[65536];
+        for (ssize_t n; (n = recv(FSocket, bytes, sizeof bytes, 0)) > 0;)
+            Received += static_cast<std::size_t>(n);
+    }
+    // Address and port as the server sees them.
+    std::string Peer() const
+    {
+        sockaddr_in address{};
+        socklen_t size = sizeof address;
+        getsockname(FSocket, reinterpret_cast<sockaddr*>(&address), &size);
+        return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    }
+
+    std::size_t Sent = 0;
+    std::size_t Received = 0;
+
+private:
+    int FSocket;
+    TBuffer FRequests;
+};
 
 struct DeviceServersTest : ::testing::Test {
     platform::FixedAdapterSource Adapters{{Adapter("10.1.2.3")}};
@@ -263,4 +329,43 @@ TEST_F(DeviceServersTest, ServiceToolInAnotherProcessFindsThePanel)
     EXPECT_EQ(camctl.exitCode(), 0);
     const std::string expected = "panel " + PanelName + ": 10.1.2.3:" + std::to_string(PanelPorts().Connect);
     EXPECT_NE(camctl.readAllStandardOutput().toStdString().find(expected), std::string::npos);
+}
+
+TEST_F(DeviceServersTest, AClientThatDoesNotReadIsHeldBackWhileOthersAreServed)
+{
+    LogCapture log("tavrin.servers");
+    TcpPeer reader;
+    ASSERT_TRUE(reader.Connect(ConnectServer->Port()));
+    KeepAliveFlood flood(ConnectServer->Port());
+    // Past the limit, the answers to one read of keep-alive requests, as long as the requests.
+    const std::size_t bound = platform::ClientOutputLimit + platform::ClientReadChunk;
+    std::size_t mostQueued = 0;
+    const auto queued = [&] {
+        const std::size_t now = ConnectServer->QueuedOutput();
+        mostQueued = std::max(mostQueued, now);
+        return now;
+    };
+
+    // Held back: the server has stopped reading it, and the network takes no more of its requests.
+    const auto heldBack = [&] {
+        const bool tookNone = !flood.Push();
+        return queued() >= platform::ClientOutputLimit && tookNone && !LogCapture::Containing({flood.Peer()}).empty();
+    };
+    ASSERT_TRUE(PumpSockets([&] { return heldBack() || mostQueued > bound; }, 60000));
+    ASSERT_LE(mostQueued, bound) << "after " << flood.Sent << " bytes of requests";
+    reader.Send(Connect({ConnectKeepAliveRequest}));
+    EXPECT_EQ(reader.Take(5), Connect({ConnectKeepAliveAnswer}));
+    EXPECT_EQ(ConnectServer->ClientCount(), 2u);
+
+    // Once it reads, every whole request it sent is answered, the output staying bounded.
+    const std::size_t answered = flood.Sent / 5 * 5;
+    const auto allAnswered = [&] {
+        flood.Drain();
+        queued();
+        return flood.Received >= answered;
+    };
+    EXPECT_TRUE(PumpSockets([&] { return allAnswered() || mostQueued > bound; }, 60000));
+    EXPECT_EQ(flood.Received, answered);
+    EXPECT_LE(mostQueued, bound);
+    EXPECT_EQ(LogCapture::Containing({flood.Peer()}).size(), 1u);
 }

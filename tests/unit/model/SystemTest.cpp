@@ -167,3 +167,22 @@ TEST_F(SystemTest, SelectionKeepsOrderAndTheCurrentSystem)
     System(12).DeviceStarted(nullptr); // no longer selected: silent
     EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{-7, 1}, {-3, 2}, {-12, 2}}));
 }
+
+TEST_F(SystemTest, StartedDevicesAreNeverQueuedAgain)
+{
+    // Systems coming on line one by one re-activate the whole selection each time.
+    FakeDevice camera(Platform.Network, "10.0.0.21");
+    camera.CompletesLists = true;
+    System(21).Activate();
+    Registry.HandleName(DeviceCamera, camera.Address, "21", FakeDevice::ConnectPort);
+    Run();
+    ASSERT_TRUE(System(21).Camera()->IsControlConnected());
+    Platform.Scheduler.advance(6000); // the silent base station and OCP age out
+    ASSERT_EQ(Registry.Startup().StartingCount(), 0u);
+
+    System(21).Activate();
+    System(22).Activate();
+    Run();
+    EXPECT_EQ(Registry.Startup().StartingCount(), 3u); // system 22's devices only
+    EXPECT_EQ(Registry.Startup().PendingCount(), 0u);
+}

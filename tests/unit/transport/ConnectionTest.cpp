@@ -1,4 +1,5 @@
 #include "FakeDevice.h"
+#include "LogCapture.h"
 
 #include "uNSAbstract.h"
 
@@ -110,6 +111,17 @@ TEST_F(ConnectionTest, FaultyFramesAbortTheLinkOnce)
         EXPECT_EQ(Disconnects, std::vector<bool>{false}) << c.what;
         EXPECT_TRUE(Link.Messages.empty() || Link.Messages.back() != TBuffer{5}) << c.what;
     }
+}
+
+TEST_F(ConnectionTest, ALongBadFrameIsLoggedShortWithItsLengthAndPeer)
+{
+    LogCapture log("tavrin.links");
+    ConnectLink();
+    PeerSends(BuildFrame(9, TBuffer(8000, 0xAB)));
+    ASSERT_FALSE(Link.IsConnected());
+    const auto lines = LogCapture::Containing({"10.0.0.9:7000", "could not be processed", "(8000 bytes)"});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_LT(lines[0].size(), 300u);
 }
 
 TEST_F(ConnectionTest, LeftoverBytesDoNotLeakIntoTheNextConnection)
