@@ -1,5 +1,6 @@
 #include "uNSDiscoverSrv.h"
 
+#include "uDeviceText.h"
 #include "uNSAbstract.h"
 #include "uNSConnect.h"
 #include "uNSName.h"
@@ -62,11 +63,12 @@ void TNSDiscoverServer::AnswerRequest(const TBuffer& payload)
     if (payload.size() < RequestSizeWithoutName + nameLength)
         return;
     const bool named = nameLength == 0 ||
-                       BytesToString(payload.data() + RequestSizeWithoutName, nameLength) == FComputerName;
+                       DeviceTextToUtf8(payload.data() + RequestSizeWithoutName, nameLength) == FComputerName;
     if (!named || (type != AnyDeviceType && type != PanelDeviceType))
         return;
-    TBuffer answer{NameAnswer, PanelDeviceType, static_cast<std::uint8_t>(FComputerName.size())};
-    AppendBytes(answer, StringToBytes(FComputerName));
+    const TBuffer name = Utf8ToDeviceText(FComputerName);
+    TBuffer answer{NameAnswer, PanelDeviceType, static_cast<std::uint8_t>(name.size())};
+    AppendBytes(answer, name);
     const TOctets address = AdapterOctets();
     answer.insert(answer.end(), address.begin(), address.end());
     AppendBytes(answer, WordToBytes(PanelPorts().Connect));

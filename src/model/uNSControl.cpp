@@ -1,6 +1,7 @@
 #include "uNSControl.h"
 
 #include "uAssert.h"
+#include "uDeviceText.h"
 
 #include "Platform.h"
 
@@ -229,7 +230,7 @@ void TNSControl::HandleItemLabels(TNSFunctionBase* f, const TBuffer& payload)
         const std::size_t length = payload[offset + 1];
         RequireBytes(payload, offset + 2 + length, "item label");
         values.push_back(payload[offset]);
-        labels.push_back(BytesToString(payload.data() + offset + 2, length));
+        labels.push_back(DeviceTextToUtf8(payload.data() + offset + 2, length));
         offset += 2 + length;
     }
     if (flags & 2) {
@@ -250,7 +251,7 @@ void TNSControl::HandleUnit(TNSFunctionBase* f, const TBuffer& payload)
     RequireBytes(payload, 10 + length, "unit information");
     f->FDecimals = payload[6];
     f->FUnitCode = BytesToWord(payload[7], payload[8]);
-    f->FUnit = BytesToString(payload.data() + 10, length);
+    f->FUnit = DeviceTextToUtf8(payload.data() + 10, length);
     f->FUnitKnown = true;
     f->NotifyValue();
 }
@@ -258,6 +259,17 @@ void TNSControl::HandleUnit(TNSFunctionBase* f, const TBuffer& payload)
 void TNSControl::ConnectFailed()
 {
     TNSProt::ConnectFailed();
+    MarkLinkDown();
+}
+
+void TNSControl::PeerDisconnect()
+{
+    TNSProt::PeerDisconnect();
+    MarkLinkDown();
+}
+
+void TNSControl::MarkLinkDown()
+{
     SetStatus(0);
     if (FFunctions)
         FFunctions->MarkAllUnavailable();

@@ -46,6 +46,8 @@ public:
 
     void HandleMessage(std::uint16_t protocol, const TBuffer& payload) override;
     void ConnectFailed() override;
+    // The device ended the link: as after a failure, but the link may be reopened at once.
+    void PeerDisconnect() override;
 
     TNSFunctionList* Functions() const { return FFunctions; }
     bool InfoTimerRunning() const { return FInfoTimer->enabled(); }
@@ -66,4 +68,6 @@ private:
     void InfoTick();
     bool BelongsHere(const TNSFunctionBase* function) const;
     void SendControl(const TBuffer& payload);
+    // The device is out of reach: status "No", its functions hidden.
+    void MarkLinkDown();
 };

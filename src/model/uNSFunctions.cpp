@@ -1,6 +1,7 @@
 #include "uNSFunctions.h"
 
 #include "uAssert.h"
+#include "uDeviceText.h"
 #include "uMenuTable.h"
 #include "uNSControl.h"
 
@@ -367,7 +368,7 @@ std::string TNSFunctionBase::FormatValue(std::int32_t raw) const
                 return FTexts[i];
         return std::to_string(raw);
     case KindText:
-        return std::string(FData.begin(), FData.end());
+        return DeviceTextToUtf8(FData.data(), FData.size());
     case KindUnit: {
         const std::uint16_t w = FData.size() >= 2 ? BytesToWord(FData[0], FData[1]) : (FData.empty() ? 0 : FData[0]);
         const double number = MeasuredNumber(w, FResolution);
@@ -378,7 +379,7 @@ std::string TNSFunctionBase::FormatValue(std::int32_t raw) const
             decimals = 1;
         if (number >= 1000)
             decimals = 0;
-        return Format(FUnit.size() < 2 ? "%.*f %s" : "%.*f%s", decimals, number, FUnit.c_str());
+        return Format(Utf8Length(FUnit) < 2 ? "%.*f %s" : "%.*f%s", decimals, number, FUnit.c_str());
     }
     default:
         return std::to_string(FValue);

@@ -1,11 +1,13 @@
 #include "uNSName.h"
 
+#include "uDeviceText.h"
 #include "uNSAbstract.h"
 
 #include "Platform.h"
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -41,7 +43,7 @@ void HandleNamePayload(const std::uint8_t* payload, std::size_t length, const st
     if (length < AnswerSizeWithoutName + nameLength)
         return; // truncated: a device never sends one, so there is nothing to guess from it
     const std::uint8_t* address = payload + 3 + nameLength;
-    handler({payload[1], BytesToString(payload + 3, nameLength), IpToString(address), BytesToWord(address[4], address[5])});
+    handler({payload[1], DeviceTextToUtf8(payload + 3, nameLength), IpToString(address), BytesToWord(address[4], address[5])});
 }
 
 } // namespace
@@ -108,9 +110,10 @@ void TNSName::SetEnabled(bool flag)
 
 TBuffer TNSName::BuildNameRequest(std::uint8_t type, const std::string& name)
 {
-    const std::string text = name.substr(0, MaxTextLength);
+    TBuffer text = Utf8ToDeviceText(name);
+    text.resize(std::min(text.size(), MaxTextLength));
     TBuffer payload{NameRequest, type, static_cast<std::uint8_t>(text.size())};
-    AppendBytes(payload, StringToBytes(text));
+    AppendBytes(payload, text);
     return BuildFrame(ProtocolName, payload);
 }
 

@@ -372,6 +372,10 @@ void TSelectedSystems::Add(TNSSystem* system)
     } else {
         FList.push_back(system);
     }
+    if (system->Number() == FRegistry->FReturningCurrent) {
+        FRegistry->FCurrent = position; // back from its lapse: the operator's camera again
+        FRegistry->FReturningCurrent = 0;
+    }
     Notify(system->Number(), SelectionAdded);
     system->OnSelectionChange = [this](std::uint16_t number, int code) { Notify(number, code); };
 }
@@ -383,10 +387,14 @@ void TSelectedSystems::Remove(TNSSystem* system)
     if (position < 0)
         return;
     FList.erase(FList.begin() + position);
-    if (position < FRegistry->FCurrent)
+    if (position < FRegistry->FCurrent) {
         --FRegistry->FCurrent;
-    else if (position == FRegistry->FCurrent)
+    } else if (position == FRegistry->FCurrent) {
         FRegistry->FCurrent = 0;
+        // Another camera stands in only while this one is away; the operator never chose it.
+        if (!system->Online())
+            FRegistry->FReturningCurrent = system->Number();
+    }
     Notify(system->Number(), SelectionRemoved);
 }
 

@@ -197,6 +197,9 @@ public:
 
     std::int32_t FCurrent = -1;
     std::int32_t FCurrentGroup = -1;
+    // The number of the system that was current when it left the selection by going off line; it
+    // is current again when it returns, unless the operator has chosen another meanwhile (0: none).
+    std::int32_t FReturningCurrent = 0;
 
 private:
     TStaggeredStartup FStartup;

@@ -63,6 +63,22 @@ bool SystemAdapterSource::fetch(std::vector<AdapterInfo>& adapters)
     return true;
 }
 
+AdapterInfo DescribeAdapter(const InterfaceFacts& facts)
+{
+    AdapterInfo info;
+    info.Name = facts.Name;
+    info.Description = facts.Description;
+    info.Type = facts.Type;
+    info.Mac = facts.Mac;
+    if (!facts.Up || !facts.Running || facts.IpAddress.empty())
+        return info;
+    info.IpAddress = facts.IpAddress;
+    info.IpMask = facts.IpMask;
+    if (!facts.Gateway.empty())
+        info.Gateway = facts.Gateway;
+    return info;
+}
+
 std::vector<AdapterInfo> SystemAdapterSource::ReadSystem()
 {
     const auto gateways = defaultGateways();
@@ -70,23 +86,25 @@ std::vector<AdapterInfo> SystemAdapterSource::ReadSystem()
     for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
         if (nic.flags().testFlag(QNetworkInterface::IsLoopBack))
             continue;
-        AdapterInfo info;
-        info.Name = nic.name().toStdString();
-        info.Description = nic.humanReadableName().toStdString();
-        info.Type = adapterType(nic.type());
+        InterfaceFacts facts;
+        facts.Name = nic.name().toStdString();
+        facts.Description = nic.humanReadableName().toStdString();
+        facts.Type = adapterType(nic.type());
+        facts.Up = nic.flags().testFlag(QNetworkInterface::IsUp);
+        facts.Running = nic.flags().testFlag(QNetworkInterface::IsRunning);
         for (const QNetworkAddressEntry& entry : nic.addressEntries()) {
             if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol)
                 continue;
-            info.IpAddress = entry.ip().toString().toStdString();
-            info.IpMask = entry.netmask().toString().toStdString();
+            facts.IpAddress = entry.ip().toString().toStdString();
+            facts.IpMask = entry.netmask().toString().toStdString();
             break;
         }
         if (const auto gateway = gateways.find(nic.name()); gateway != gateways.end())
-            info.Gateway = gateway->second;
+            facts.Gateway = gateway->second;
         const QStringList mac = nic.hardwareAddress().split(':');
         for (int i = 0; i < 6 && i < mac.size(); ++i)
-            info.Mac[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(mac[i].toUInt(nullptr, 16));
-        found.push_back(std::move(info));
+            facts.Mac[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(mac[i].toUInt(nullptr, 16));
+        found.push_back(DescribeAdapter(facts));
     }
     return found;
 }

@@ -21,6 +21,24 @@ struct AdapterInfo {
 
 constexpr int AdapterTypeLoopback = 24;
 
+// What the system tells of one network interface.
+struct InterfaceFacts {
+    std::string Name;
+    std::string Description;
+    int Type = 6;
+    bool Up = false;      // administratively up
+    bool Running = false; // up with a carrier: a cable plugged in, a link partner
+    std::string IpAddress; // first IPv4 address, dotted; empty when none
+    std::string IpMask;
+    std::string Gateway;
+    std::array<std::uint8_t, 6> Mac{};
+};
+
+// The adapter as the protocol layers see it. An interface that is down or has no carrier reports
+// the address 0.0.0.0, so that the choice of the local address passes over it: a panel whose first
+// port is unplugged still finds its cameras through the second.
+AdapterInfo DescribeAdapter(const InterfaceFacts& facts);
+
 class IAdapterSource {
 public:
     virtual ~IAdapterSource() = default;

@@ -32,6 +32,8 @@ public:
         changeState(SocketState::Connecting);
         FNetwork.FAttempts.push_back(host + ":" + std::to_string(port));
         const std::uint64_t attempt = ++FAttempt;
+        if (std::find(FNetwork.FUnanswered.begin(), FNetwork.FUnanswered.end(), host) != FNetwork.FUnanswered.end())
+            return;
         FNetwork.FScheduler.post([this, attempt, host, port, alive = FAlive] {
             if (*alive && attempt == FAttempt && FState == SocketState::Connecting)
                 complete(host, port);

@@ -128,6 +128,8 @@ public:
 
     // Every connect attempt so far, as host:port, in order.
     const std::vector<std::string>& attempts() const { return FAttempts; }
+    // Connects to the host are never answered, as to a machine that is switched off.
+    void ignoreConnectsTo(const std::string& host) { FUnanswered.push_back(host); }
 
 private:
     friend class MemoryClientSocket;
@@ -137,6 +139,7 @@ private:
     friend class MemoryUdpServer;
     friend class MemoryTcpServer;
     IScheduler& FScheduler;
+    std::vector<std::string> FUnanswered;
     std::vector<MemoryUdpServer*> FUdpServers;
     std::vector<MemoryTcpServer*> FTcpServers;
     std::uint16_t FNextPort = 49152;

@@ -13,10 +13,15 @@ namespace {
 Q_LOGGING_CATEGORY(lcLinks, "tavrin.links")
 }
 
-TConnection::TConnection() : FSocket(platform::Sockets().createClientSocket()) {}
+TConnection::TConnection()
+    : FSocket(platform::Sockets().createClientSocket()), FConnectTimer(platform::Scheduler().createTimer(ConnectTimeoutMs))
+{
+    FConnectTimer->OnTimer = [this] { ConnectTimedOut(); };
+}
 
 TConnection::~TConnection()
 {
+    FConnectTimer->OnTimer = nullptr;
     Close();
     OnDisconnected = nullptr;
 }
@@ -64,11 +69,14 @@ void TConnection::Connect(const std::string& host, std::uint16_t port)
     FSocket->OnChangeState = [this](platform::SocketState o, platform::SocketState n) { SocketChangeState(o, n); };
     FSocket->OnDataAvailable = [this] { SocketDataAvailable(); };
     FSocket->connectTo(host, port, local);
+    FConnectTimer->setEnabled(false); // a new attempt gets the whole time
+    FConnectTimer->setEnabled(true);
 }
 
 void TConnection::Close()
 {
     FClosing = true;
+    FConnectTimer->setEnabled(false);
     DetachSocketEvents();
     FSocket->close();
 }
@@ -99,9 +107,23 @@ void TConnection::RaiseDisconnected(bool closedByUs)
 
 void TConnection::SocketSessionConnected(int error)
 {
+    FConnectTimer->setEnabled(false);
     if (error != 0)
         LogEvent("connect to " + PeerText() + " failed" + Reason());
     // Raised for failed attempts too; receivers check IsConnected where it matters.
+    if (auto handler = OnConnected)
+        handler(this);
+}
+
+void TConnection::ConnectTimedOut()
+{
+    FConnectTimer->setEnabled(false);
+    if (FSocket->state() != platform::SocketState::Connecting)
+        return;
+    LogEvent("connect to " + PeerText() + " unanswered after " + std::to_string(ConnectTimeoutMs / 1000) + " s");
+    DetachSocketEvents();
+    FSocket->abort();
+    // The attempt failed like any other: receivers find the link not connected.
     if (auto handler = OnConnected)
         handler(this);
 }

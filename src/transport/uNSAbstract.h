@@ -8,10 +8,15 @@
 
 #include "Adapters.h"
 #include "ClientSocket.h"
+#include "Scheduler.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+
+// A connect that the network does not answer ends after this long, as a silent link is declared
+// lost after its keep-alive requests go unanswered, not after the system's two minutes.
+constexpr int ConnectTimeoutMs = 12000;
 
 class TConnection {
 public:
@@ -49,6 +54,7 @@ protected:
     TCircleBuffer FRing{StreamRingSize};
     TStreamCounters FCounters;
     std::uint16_t FProtocol = 0;
+    std::unique_ptr<platform::ITimer> FConnectTimer;
 
     void RaiseDisconnected(bool closedByUs);
 
@@ -63,6 +69,7 @@ private:
     TRepeatFilter FLogRepeats;
 
     void SocketSessionConnected(int error);
+    void ConnectTimedOut();
     void SocketChangeState(platform::SocketState oldState, platform::SocketState newState);
     void SocketDataAvailable();
     void DetachSocketEvents();

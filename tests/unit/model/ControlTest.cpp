@@ -176,3 +176,20 @@ TEST_F(ControlTest, FaultyMessagesAbortOnlyTheLinkAndHideTheFunctions)
         ASSERT_TRUE(Link.IsConnected()) << c.what;
     }
 }
+
+TEST_F(ControlTest, ADeviceThatEndsTheLinkIsShownLostAtOnceAndMayReconnect)
+{
+    DeviceSends(ValueMessage(513, 0, {9}));
+    DeviceSends({ControlListComplete});
+    ASSERT_EQ(Status(), 1);
+    Device.SendTo(FakeDevice::ProtocolPort, ProtocolConnect, {ConnectDisconnect, 1});
+    Platform.Scheduler.runPending();
+    EXPECT_FALSE(Link.IsConnected());
+    EXPECT_EQ(Status(), 0);
+    EXPECT_EQ(List.Find(513)->Availability(), AvailabilityHidden);
+    EXPECT_TRUE(List.Find(513)->Links().empty()); // writes no longer go to a link that is gone
+    EXPECT_FALSE(Link.Waiting());
+    Device.Announce();
+    Platform.Scheduler.runPending();
+    EXPECT_TRUE(Link.IsConnected());
+}

@@ -242,6 +242,20 @@ TEST_F(WriteFixture, RelativeStepsAreAccelerated)
     f->SendValue(0xFE);
     EXPECT_EQ(Writes().back(), (TBuffer{0x0F, 0xF8}));
 
+    // Steps turned after a pause start slow again, steps spread over time count only as far as
+    // the last half second reaches.
+    for (int i = 0; i < 20; ++i)
+        f->SendValue(10);
+    Platform.Scheduler.advance(500);
+    f->SendValue(10);
+    EXPECT_EQ(Writes().back(), (TBuffer{0x00, 40}));
+    Platform.Scheduler.advance(500);
+    for (int i = 0; i < 20; ++i) {
+        f->SendValue(10);
+        Platform.Scheduler.advance(50);
+    }
+    EXPECT_EQ(Writes().back(), (TBuffer{0x00, 80})); // ten steps of 10 in the window: gain 8, not 16
+
     // 8-bit relative functions send the step as it is.
     f->SetResolution(SizeByte);
     f->SendValue(0xFD);

@@ -186,3 +186,38 @@ TEST_F(SystemTest, StartedDevicesAreNeverQueuedAgain)
     EXPECT_EQ(Registry.Startup().StartingCount(), 3u); // system 22's devices only
     EXPECT_EQ(Registry.Startup().PendingCount(), 0u);
 }
+
+TEST_F(SystemTest, TheCurrentCameraStaysTheOperatorsAcrossItsOwnLapse)
+{
+    for (int n : {1, 2, 3}) {
+        Registry.HandleName(DeviceCamera, "10.0.0.1", std::to_string(n), 1680);
+        Registry.Selection().Add(&System(n));
+    }
+    Registry.FCurrent = 2; // camera 3
+    auto lapse = [&](int n) {
+        for (int tick = 0; tick < 3; ++tick) { // silent: off line on the third tick
+            for (int other : {1, 2, 3})
+                if (other != n)
+                    Registry.HandleName(DeviceCamera, "10.0.0.1", std::to_string(other), 1680);
+            Registry.AgeAll();
+        }
+        Registry.Selection().Remove(&System(n)); // as the continuous search takes it out
+    };
+    lapse(3);
+    EXPECT_EQ(Registry.CurrentSystem(), &System(1)); // stands in while camera 3 is away
+    Registry.HandleName(DeviceCamera, "10.0.0.1", "3", 1680);
+    Registry.Selection().Add(&System(3));
+    EXPECT_EQ(Registry.CurrentSystem(), &System(3));
+
+    // A camera the operator takes out on line, or one that returns after the operator chose
+    // another, does not take over again.
+    lapse(3);
+    Registry.FReturningCurrent = 0; // the operator chose camera 1
+    Registry.HandleName(DeviceCamera, "10.0.0.1", "3", 1680);
+    Registry.Selection().Add(&System(3));
+    EXPECT_EQ(Registry.CurrentSystem(), &System(1));
+    Registry.FCurrent = 2;
+    Registry.Selection().Remove(&System(3));
+    Registry.Selection().Add(&System(3));
+    EXPECT_EQ(Registry.CurrentSystem(), &System(1));
+}

@@ -77,6 +77,26 @@ TEST_F(ConnectionTest, RefusedAttemptReportsConnectedWithoutLink)
     EXPECT_FALSE(Link.Send(2, {1}));
 }
 
+TEST_F(ConnectionTest, AnUnansweredConnectFailsAfterTheKeepAliveTime)
+{
+    Platform.Network.ignoreConnectsTo("10.0.0.66");
+    Link.Connect("10.0.0.66", 7000);
+    Platform.Scheduler.advance(ConnectTimeoutMs - 1);
+    EXPECT_EQ(Connected, 0);
+    Platform.Scheduler.advance(1);
+    EXPECT_EQ(Connected, 1);
+    EXPECT_FALSE(Link.IsConnected());
+    Platform.Scheduler.advance(ConnectTimeoutMs); // reported once
+    EXPECT_EQ(Connected, 1);
+    EXPECT_TRUE(Disconnects.empty());
+
+    // A connect that completes stops the clock.
+    ConnectLink();
+    Platform.Scheduler.advance(ConnectTimeoutMs);
+    EXPECT_TRUE(Link.IsConnected());
+    EXPECT_EQ(Connected, 2);
+}
+
 TEST_F(ConnectionTest, PeerCloseRaisesOneDisconnectAndCloseRaisesNone)
 {
     ConnectLink();
@@ -188,4 +208,34 @@ TEST(FindAdapter, ChoosesLinkLocalThenFirstAddressThenLoopback)
     platform::ScopedPlatform scope(nullptr, nullptr, &failing);
     EXPECT_FALSE(FindAdapter(untouched, "10.", true));
     EXPECT_EQ(untouched.IpAddress, "10.1.2.3");
+}
+
+TEST(FindAdapter, PassesOverInterfacesThatAreDownOrUnplugged)
+{
+    auto facts = [](const char* name, bool up, bool running, const char* ip) {
+        platform::InterfaceFacts f;
+        f.Name = name;
+        f.Up = up;
+        f.Running = running;
+        f.IpAddress = ip;
+        f.IpMask = "255.255.255.0";
+        return f;
+    };
+    const struct {
+        platform::InterfaceFacts first;
+        std::string chosen;
+    } cases[] = {
+        {facts("eth0", true, true, "10.0.0.5"), "10.0.0.5"},
+        {facts("eth0", true, false, "10.0.0.5"), "192.168.1.5"}, // no carrier: unplugged
+        {facts("eth0", false, false, "10.0.0.5"), "192.168.1.5"}, // down
+        {facts("eth0", true, true, ""), "192.168.1.5"},           // no address
+    };
+    for (const auto& c : cases) {
+        platform::FixedAdapterSource source(
+            {platform::DescribeAdapter(c.first), platform::DescribeAdapter(facts("eth1", true, true, "192.168.1.5"))});
+        platform::ScopedPlatform scope(nullptr, nullptr, &source);
+        platform::AdapterInfo found;
+        ASSERT_TRUE(FindAdapter(found, "169.254.", true));
+        EXPECT_EQ(found.IpAddress, c.chosen) << c.first.Up << c.first.Running << c.first.IpAddress;
+    }
 }
