@@ -76,7 +76,8 @@ std::vector<TOptionEntry> Entries(TOptions& options)
              names.ReceiveBufferBytes = bytes;
              return true;
          }},
-        {"program-folder", "Folder of the function selections, camera groups and the error log.", "folder", text(paths.ProgramFolder),
+        {"program-folder", "Folder of the function selections, camera groups and the error log (empty: the working folder).", "folder",
+         text(paths.ProgramFolder),
          TextSetting(paths.ProgramFolder)},
         {"settings-folder", "Folder of the settings files.", "folder", text(paths.SettingsFolder), TextSetting(paths.SettingsFolder)},
         {"drives", "Removable drive roots, separated by ':' (empty: the mounted removable drives).", "folders",
@@ -92,9 +93,15 @@ std::vector<TOptionEntry> Entries(TOptions& options)
                  paths.DriveRoots.push_back(root.toStdString());
              return true;
          }},
-        {"platform", "Display platform: xcb (desktop), offscreen, vnc (e.g. vnc:port=5900), linuxfb or eglfs.", "name",
+        {"platform", "Display platform: xcb (desktop), offscreen, vnc (e.g. vnc:port=5900), linuxfb or eglfs (empty: Qt's choice).", "name",
          [] { return std::string(); }, TextSetting(options.Platform)},
     };
+}
+
+// The help's note of an option's default, from the very value the option starts with.
+QString DefaultNote(const std::string& value)
+{
+    return QStringLiteral(" (default: %1)").arg(value.empty() ? QStringLiteral("empty") : QString::fromStdString(value));
 }
 
 } // namespace
@@ -107,9 +114,9 @@ TParseResult ParseOptions(const std::vector<std::string>& arguments, TOptions& o
                                      "Every option can also be given as an environment variable TAVRIN_<OPTION>, e.g. TAVRIN_CONNECT_PORT.");
     const QCommandLineOption help = parser.addHelpOption();
     for (const TOptionEntry& entry : entries) {
-        QCommandLineOption option(entry.name, entry.description, entry.valueName);
-        option.setDefaultValue(QString::fromStdString(entry.defaultText()));
-        parser.addOption(option);
+        const std::string defaultText = entry.defaultText();
+        parser.addOption(QCommandLineOption(entry.name, entry.description + DefaultNote(defaultText), entry.valueName,
+                                            QString::fromStdString(defaultText)));
     }
     parser.addOption({"show-critical-errors", "Open the critical error form after a fault is logged (as on a service installation)."});
     parser.addOption({"continuous-search", "Start with the camera group \"Cont. Search\" in force: every camera system that comes on "

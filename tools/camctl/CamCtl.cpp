@@ -4,10 +4,11 @@
 #include "uNSName.h"
 
 #include <QCoreApplication>
-#include <QStringDecoder>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <ostream>
 
 namespace {
@@ -40,19 +41,12 @@ const char* MissingPart(const TNSFunctionBase* f)
     return nullptr;
 }
 
-// Devices send texts in the 8-bit Windows-1252 code page ("\xB0" is the degree sign); camctl writes UTF-8.
-std::string Utf8(const std::string& deviceText)
-{
-    QStringDecoder decoder("windows-1252");
-    return QString(decoder(QByteArrayView(deviceText.data(), static_cast<qsizetype>(deviceText.size())))).toStdString();
-}
-
 // The value as text, or plainly what it still waits for.
 std::string ValueText(const TNSFunctionBase* f)
 {
     if (const char* missing = MissingPart(f))
         return std::string("(") + missing + " missing)";
-    return Utf8(f->FormatValue(f->Value()));
+    return f->FormatValue(f->Value()); // the model holds device texts in UTF-8
 }
 
 template <typename Visit>
@@ -62,25 +56,92 @@ void ForEachDevice(TNSSystem* system, Visit visit)
         visit(system->DeviceAt(i));
 }
 
-// The value a text names: a label of the function's list, else a number (a displayed value for
-// analog functions).
-bool ParseValue(const TNSFunctionBase* f, const std::string& text, std::int32_t& raw)
+// The value a label of the function's list stands for; none when the text is no label.
+std::optional<std::int32_t> LabelValue(const TNSFunctionBase* f, const std::string& text)
 {
     for (std::size_t i = 0; i < f->FTexts.size() && i < f->FValues.size(); ++i)
-        if (f->FTexts[i] == text) {
-            raw = f->FValues[i];
-            return true;
-        }
-    try {
-        std::size_t used = 0;
-        const int number = std::stoi(text, &used, 0);
-        if (used != text.size())
-            return false;
-        raw = f->Kind() == KindAnalog ? f->ToRaw(number) : number;
-        return true;
-    } catch (const std::exception&) {
-        return false;
+        if (f->FTexts[i] == text)
+            return f->FValues[i];
+    return std::nullopt;
+}
+
+// A number as camctl reads it: an optional minus, digits without a leading zero, optionally a
+// point and decimals. Forms that readers take differently (010 as octal, 0x10, +5, 1e3) are none.
+struct TNumber {
+    std::int64_t Whole = 0; // signed; far beyond every function's range when the digits overflow
+    qsizetype Decimals = 0;
+};
+std::optional<TNumber> ReadNumber(const std::string& text)
+{
+    static const QRegularExpression form(QStringLiteral("^(-?)(0|[1-9][0-9]*)(?:\\.([0-9]+))?$"));
+    const QRegularExpressionMatch match = form.match(QString::fromStdString(text));
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool fits = false;
+    std::int64_t whole = match.captured(2).toLongLong(&fits);
+    if (!fits)
+        whole = std::numeric_limits<std::int64_t>::max();
+    return TNumber{match.capturedLength(1) > 0 ? -whole : whole, match.capturedLength(3)};
+}
+
+// Why camctl cannot write the function's value as a whole; empty when it can.
+std::string Unwritable(const TNSFunctionBase* f)
+{
+    if (f->Kind() == KindText)
+        return "is a text, which camctl does not write";
+    if (f->Kind() == KindUnit)
+        return "is a measured value, which its device reports";
+    if (f->Resolution() == SizeCodedDecimal)
+        return "has no value that a write can carry";
+    return {};
+}
+
+// The values of the function's list with their labels: "0 (Off), 1 (On)".
+std::string ListText(const TNSFunctionBase* f)
+{
+    std::string text;
+    for (std::size_t i = 0; i < f->FValues.size(); ++i) {
+        text += (i ? ", " : "") + std::to_string(f->FValues[i]);
+        if (i < f->FTexts.size())
+            text += " (" + f->FTexts[i] + ")";
     }
+    return text;
+}
+
+// The value the function shows: the display value of an analog function, the value itself of others.
+std::int64_t Shown(const TNSFunctionBase* f) { return f->Kind() == KindAnalog ? f->DisplayValue() : f->Value(); }
+
+// Why the function cannot take the value as it shows it; empty when it can, with raw the value on
+// the wire. Nothing is wrapped or clamped: a value out of reach is refused.
+std::string Refusal(const TNSFunctionBase* f, std::int64_t shown, std::int32_t& raw)
+{
+    if (f->Kind() == KindAnalog) {
+        if (shown < f->Min() || shown > f->Max())
+            return "its range is " + std::to_string(f->Min()) + " to " + std::to_string(f->Max());
+        raw = f->ToRaw(static_cast<std::int32_t>(shown));
+        return {};
+    }
+    if (!f->FValues.empty()) {
+        if (std::find(f->FValues.begin(), f->FValues.end(), shown) == f->FValues.end())
+            return "its values are " + ListText(f);
+        raw = static_cast<std::int32_t>(shown);
+        return {};
+    }
+    // Without a list the value is an unsigned number of the function's width.
+    const std::int64_t highest = f->Resolution() == SizeByte ? 255 : f->Resolution() == Size12Bit ? 4095 : 65535;
+    if (shown < 0)
+        return "it has no negative values";
+    if (shown > highest)
+        return "its range is 0 to " + std::to_string(highest);
+    raw = static_cast<std::int32_t>(shown);
+    return {};
+}
+
+// The refusal in words that follow "function ID"; empty when the function takes the value.
+std::string Refused(const TNSFunctionBase* f, const std::string& asTyped, std::int64_t shown, std::int32_t& raw)
+{
+    const std::string why = Refusal(f, shown, raw);
+    return why.empty() ? why : "cannot take " + asTyped + ": " + why;
 }
 
 // The menu's caption and label ("Gain/Red"), which say more than the function's name alone.
@@ -188,7 +249,7 @@ int TCamCtl::Discover()
         FOut << "\n";
     }
     for (const TPanelAnswer& panel : FPanels)
-        FOut << "panel " << Utf8(panel.Name) << ": " << panel.Host << ":" << panel.Port << "\n";
+        FOut << "panel " << panel.Name << ": " << panel.Host << ":" << panel.Port << "\n";
     if (found == 0 && FPanels.empty()) {
         FErr << "camctl: nothing answered\n";
         return ExitNoSystem;
@@ -251,7 +312,7 @@ int TCamCtl::Dump(int number)
     return CountIncomplete(system) == 0 ? ExitOk : ExitTimeout;
 }
 
-int TCamCtl::Send(int number, std::uint16_t id, const std::function<bool(TNSFunctionBase*, std::int32_t&)>& value)
+int TCamCtl::Send(int number, std::uint16_t id, const TValueOf& value)
 {
     TNSSystem* system = nullptr;
     if (const int result = Connect(number, system); result != ExitOk)
@@ -266,9 +327,10 @@ int TCamCtl::Send(int number, std::uint16_t id, const std::function<bool(TNSFunc
         return ExitRefused;
     }
     std::int32_t raw = 0;
-    if (!value(f, raw)) {
-        FErr << "camctl: not a value of function " << id << "\n";
-        return ExitRefused;
+    std::string why;
+    if (const int verdict = value(f, raw, why); verdict != ExitOk) {
+        FErr << "camctl: function " << id << " " << why << "\n";
+        return verdict;
     }
     bool echoed = false;
     f->OnValue = [&echoed](TNSFunctionBase*) { echoed = true; };
@@ -285,17 +347,42 @@ int TCamCtl::Send(int number, std::uint16_t id, const std::function<bool(TNSFunc
 
 int TCamCtl::Set(int number, std::uint16_t id, const std::string& text)
 {
-    return Send(number, id, [&text](TNSFunctionBase* f, std::int32_t& raw) { return ParseValue(f, text, raw); });
+    return Send(number, id, [&text](const TNSFunctionBase* f, std::int32_t& raw, std::string& why) {
+        if (f->Relative()) {
+            why = "takes knob steps only: use camctl step";
+            return ExitRefused;
+        }
+        if (why = Unwritable(f); !why.empty())
+            return ExitRefused;
+        if (const auto label = LabelValue(f, text)) {
+            raw = *label;
+            return ExitOk;
+        }
+        const auto number = ReadNumber(text);
+        if (!number) {
+            why = "has no label '" + text + "', and camctl takes no such number (see camctl --help)";
+            return ExitUsage;
+        }
+        if (number->Decimals > 0) {
+            why = "shows whole numbers: " + text + " cannot be sent exactly";
+            return ExitRefused;
+        }
+        why = Refused(f, text, number->Whole, raw);
+        return why.empty() ? ExitOk : ExitRefused;
+    });
 }
 
 int TCamCtl::Step(int number, std::uint16_t id, int steps)
 {
-    return Send(number, id, [steps](TNSFunctionBase* f, std::int32_t& raw) {
-        if (f->Relative())
+    return Send(number, id, [steps](const TNSFunctionBase* f, std::int32_t& raw, std::string& why) {
+        if (f->Relative()) {
             raw = steps & 0xFF; // one knob step, as a signed byte
-        else
-            raw = f->ToRaw(f->DisplayValue() + steps);
-        return true;
+            return ExitOk;
+        }
+        const std::int64_t target = Shown(f) + steps;
+        if (why = Unwritable(f); why.empty())
+            why = Refused(f, std::to_string(target), target, raw);
+        return why.empty() ? ExitOk : ExitRefused;
     });
 }
 

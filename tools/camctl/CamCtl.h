@@ -63,7 +63,10 @@ private:
     // Connects to the system and waits for the complete lists of its (selected) devices and for
     // everything their texts need.
     int Connect(int system, TNSSystem*& found);
-    int Send(int system, std::uint16_t id, const std::function<bool(TNSFunctionBase*, std::int32_t&)>& value);
+    // The value to write, found from the function: ExitOk with the raw value, or the exit code
+    // (ExitUsage, ExitRefused) and why, in words that follow "function ID".
+    using TValueOf = std::function<int(const TNSFunctionBase* f, std::int32_t& raw, std::string& why)>;
+    int Send(int system, std::uint16_t id, const TValueOf& value);
     bool Wanted(const TNSDevice* device) const;
     // Visits every function of the wanted devices.
     void ForEachFunction(TNSSystem* system, const std::function<void(TNSDevice*, TNSFunctionBase*)>& visit) const;

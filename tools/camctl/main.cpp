@@ -1,7 +1,7 @@
 // camctl: a command-line client of camera systems, for engineers and scripts.
 //   camctl discover
-//   camctl dump SYSTEM [--device camera|base|ocp]
-//   camctl set SYSTEM ID VALUE      (VALUE: displayed value, label or raw number)
+//   camctl dump SYSTEM [--device camera|base|ocp|any]
+//   camctl set SYSTEM ID VALUE      (VALUE: a label or the value as the function shows it)
 //   camctl step SYSTEM ID STEPS     (knob steps, -127 to 127)
 //   camctl watch SYSTEM [--duration MS]   (SIGINT or SIGTERM end it as the duration does)
 #include "CamCtl.h"
@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -24,10 +25,26 @@ bool ToInt(const QString& text, int low, int high, int& value)
     return ok && value >= low && value <= high;
 }
 
-int Usage(const QCommandLineParser& parser, const char* why)
+int Usage(const QCommandLineParser& parser, const QString& why)
 {
-    std::cerr << "camctl: " << why << "\n" << parser.helpText().toStdString();
+    std::cerr << "camctl: " << why.toStdString() << "\n" << parser.helpText().toStdString();
     return ExitUsage;
+}
+
+// An option whose help names its default, from the very value the option starts with.
+QCommandLineOption WithDefault(const QString& name, const QString& description, const QString& valueName, const QString& value)
+{
+    return QCommandLineOption(name, description + QStringLiteral(" (default: %1)").arg(value), valueName, value);
+}
+
+// Four decimal parts of 0 to 255, without leading zeros (which some readers take for octal).
+bool IsDottedIpv4(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^(0|[1-9][0-9]{0,2})(\\.(0|[1-9][0-9]{0,2})){3}$"));
+    if (!form.match(text).hasMatch())
+        return false;
+    const QStringList parts = text.split('.');
+    return std::all_of(parts.begin(), parts.end(), [](const QString& part) { return part.toInt() <= 255; });
 }
 
 } // namespace
@@ -43,22 +60,33 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(
         "Finds camera systems on the network and reads and writes their functions.\n"
         "Commands: discover | dump SYSTEM | set SYSTEM ID VALUE | step SYSTEM ID STEPS | watch SYSTEM\n"
+        "VALUE is a label of the function's value list or a decimal number as the function shows it: an optional "
+        "minus, digits without a leading zero, and a point with decimals where the function shows them (70, -5, 0). "
+        "Anything else (abc, 010, 0x10, +5, 1e3, 12.) is a usage error. A well-formed value that the function cannot "
+        "take is refused and nothing is sent: outside its range or value list, negative where it has no sign, more "
+        "decimals than it shows (12.5 where it shows whole numbers), or any value for a text, a measured value or "
+        "a function that takes knob steps only. STEPS that would leave the range are refused likewise.\n"
         "Exit codes: 0 done, 2 usage, 3 system not found, 4 timed out, 5 no such function, 6 value refused.");
-    parser.addHelpOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const TNameClientSettings names;
+    const TCamCtlOptions defaults;
     parser.addOptions({
-        {"name-port", "UDP port of the name requests.", "port", "1500"},
-        {"destination", "Address the name requests go to.", "address", "255.255.255.255"},
-        {"timeout", "Longest wait for answers, lists and echoes, in ms.", "ms", "5000"},
-        {"device", "Only this device of the system: camera, base or ocp.", "device"},
-        {"duration", "How long watch runs, in ms (0: until SIGINT or SIGTERM).", "ms", "0"},
+        WithDefault("name-port", "UDP port of the name requests.", "port", QString::number(names.Port)),
+        WithDefault("destination", "IPv4 address the name requests go to.", "address", QString::fromStdString(names.BroadcastAddress)),
+        WithDefault("timeout", "Longest wait for answers, lists and echoes, in ms.", "ms", QString::number(defaults.TimeoutMs)),
+        WithDefault("device", "Only this device of the system: camera, base, ocp or any.", "device", "any"),
+        WithDefault("duration", "How long watch runs, in ms (0: until SIGINT or SIGTERM).", "ms", "0"),
     });
     parser.addPositionalArgument("command", "discover, dump, set, step or watch");
-    // A negative step ("-3") would read as an option: whatever follows it is positional.
+    // A negative number ("-3", "-0.5") would read as an option: whatever follows it is positional.
     QStringList arguments = QCoreApplication::arguments();
-    static const QRegularExpression negative(QStringLiteral("^-\\d+$"));
+    static const QRegularExpression negative(QStringLiteral("-[0-9].*")); // matched as a whole
     if (const auto at = arguments.indexOf(negative); at > 0)
         arguments.insert(at, QStringLiteral("--"));
-    parser.process(arguments);
+    if (!parser.parse(arguments))
+        return Usage(parser, parser.errorText());
+    if (parser.isSet(help))
+        parser.showHelp(ExitOk);
 
     const QStringList args = parser.positionalArguments();
     if (args.isEmpty())
@@ -69,12 +97,16 @@ int main(int argc, char** argv)
         return Usage(parser, "a number option is out of range");
     TCamCtlOptions options;
     options.TimeoutMs = timeout;
-    if (parser.isSet("device")) {
-        const QString device = parser.value("device");
-        options.DeviceType = device == "camera" ? DeviceCamera : device == "base" ? DeviceBaseStation : device == "ocp" ? DeviceOcp : 0xFF;
-        if (options.DeviceType == 0xFF)
-            return Usage(parser, "--device is camera, base or ocp");
-    }
+    const QString device = parser.value("device");
+    options.DeviceType = device == "camera" ? DeviceCamera
+                         : device == "base" ? DeviceBaseStation
+                         : device == "ocp"  ? DeviceOcp
+                         : device == "any"  ? DeviceAny
+                                            : 0xFF;
+    if (options.DeviceType == 0xFF)
+        return Usage(parser, "--device is camera, base, ocp or any");
+    if (!IsDottedIpv4(parser.value("destination")))
+        return Usage(parser, "--destination is a dotted IPv4 address such as 192.168.1.255");
     NameClientSettings().Port = static_cast<std::uint16_t>(port);
     NameClientSettings().BroadcastAddress = parser.value("destination").toStdString();
 

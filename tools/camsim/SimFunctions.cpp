@@ -10,7 +10,11 @@
 //   | page 39 OCP                                            | OCP                         |
 //   | pages 38 (the panel's own), 51 Quorsel                 | none                        |
 //   | everything else: pages 0-36, 40-42, 50, camera config  | camera head                 |
-// With --full every device carries every menu function except the four the panel makes.
+// Beside the menu's functions a device carries their partners, each on the page of its partner:
+// what a control shows or drives in place of its own function (iris reading 1039, zoom and focus
+// drives 549 and 552, the auto white/black/skin triggers 8193, 8198, 8192, the scene file
+// displays 8195 and 8196), the tally state 1809, and the ends of the fibre and triax bars.
+// With --full every device carries every function except the four the panel makes.
 // With --analog-unit-only a device keeps only its analog and measured functions; --unit adds a
 // measured function to the camera head.
 //
@@ -20,12 +24,16 @@
 //   | pages 43 Packages, 44 Software, 45 Config   | 4 text ("CAM-V3.2.1", "CX-90")   | read-only  |
 //   | temperatures, cable lengths, signal levels  | 5 measured, unit and decimals    | read-only  |
 //   | camera type 1055                            | 1 mode, 8 bit, models as labels  | read-only  |
+//   | tally 1809                                  | 1 mode, 8 bit, the tally states  | writable   |
 //   | modes with their own labels (table below)   | 1 mode, 8 bit                    | by page    |
 //   | other left-panel (L) entries                | 2 switch "Off"/"On", 8 bit       | by page    |
-//   | Master Black 540, Iris 542                  | 0 analog, 12 bit, relative       | writable   |
+//   | Master Black 540, Iris 542, drives 549, 552 | 0 analog, 12 bit, relative       | writable   |
 //   | right-panel (R) entries of painting pages   | 0 analog, 12 bit                 | by page    |
 //   | other right-panel (R) entries               | 0 analog, 8 bit                  | by page    |
-// Read-only by page: pages 43-45 and 47-49, and every diagnose function.
+// Read-only by page: pages 43-45 and 47-49, every diagnose function, and the readings 1039, 8195, 8196.
+// Start values: the camera type and the tally state follow the system number; the call, the auto
+// triggers and their displays are off; read-only modes are at their start item; the rest is
+// scattered.
 #include "SimFunctions.h"
 
 #include "uMenuTable.h"
@@ -46,6 +54,42 @@ constexpr std::uint16_t cameraIdId = 8329;
 constexpr std::uint16_t genLockId = 826; // the diagnose function that --alarm sets
 constexpr std::uint16_t masterBlackId = 540;
 constexpr std::uint16_t irisId = 542;
+constexpr std::uint16_t zoomDriveId = 549;
+constexpr std::uint16_t focusDriveId = 552;
+constexpr std::uint16_t tallyId = 1809;
+
+constexpr std::uint16_t relativeIds[] = {masterBlackId, irisId, zoomDriveId, focusDriveId};
+// What a device reports of its own state: the iris reading and the last stored and recalled scene files.
+constexpr std::uint16_t readingIds[] = {1039, 8195, 8196};
+// The call, the auto white, black and skin triggers and what they show.
+constexpr std::uint16_t offAtStartIds[] = {785, 776, 809, 820, 8192, 8193, 8198};
+// Modes whose start item is the system number modulo their item count, so systems differ.
+constexpr std::uint16_t perSystemIds[] = {cameraTypeId, tallyId};
+
+// The partners of menu functions, on their partner's page (which decides the device and the access).
+constexpr TMenuDefinition partnerDefinitions[] = {
+    {1039, 30, "Iris", "F-stop", true, 0, 0},          // what the iris control shows
+    {zoomDriveId, 41, "Lens", "Zoom", false, 0, 0},    // what the zoom control drives
+    {focusDriveId, 41, "Lens", "Focus", false, 0, 0},
+    {8192, 10, "Auto Skin", "", true, 0, 0},           // the triggers of the auto controls
+    {8193, 17, "Auto White", "", true, 0, 0},
+    {8198, 2, "Auto Black", "", true, 0, 0},
+    {8195, 50, "Recall", "", true, 0, 0},              // what the scene file controls show
+    {8196, 50, "Store", "", true, 0, 0},
+    {tallyId, 40, "Tally", "", true, 0, 0},
+    {8235, 48, "Fiber A Cable", "Empty", false, 0, 0}, // the ends of the bars
+    {8237, 48, "Fiber A Cable", "Full", false, 0, 0},
+    {8238, 48, "Fiber B Cable", "Empty", false, 0, 0},
+    {8240, 48, "Fiber B Cable", "Full", false, 0, 0},
+    {8241, 48, "Fiber A Signal", "Empty", false, 0, 0},
+    {8243, 48, "Fiber A Signal", "Full", false, 0, 0},
+    {8245, 48, "Fiber B Signal", "Empty", false, 0, 0},
+    {8247, 48, "Fiber B Signal", "Full", false, 0, 0},
+    {8258, 49, "Cable Length", "Empty", false, 0, 0},
+    {8259, 49, "Cable Length", "Full", false, 0, 0},
+    {8262, 49, "TrSignal", "Empty", false, 0, 0},
+    {8263, 49, "TrSignal", "Full", false, 0, 0},
+};
 
 constexpr std::uint16_t panelMadeIds[] = {2326, 2433, 2434, 2435};
 
@@ -82,27 +126,46 @@ struct MeasuredRule {
     std::uint8_t sizeCode;
     std::int32_t reading; // number times 10^decimals
 };
+// A bar places its reading between its empty and its full end by their raw values, and takes the
+// ends as they come, never as negative numbers: readings under bars and their ends are therefore
+// plain non-negative 12-bit numbers (a coded decimal number's raw value means nothing on a scale).
 constexpr MeasuredRule measuredRules[] = {
     {739, "\xB0" "C", 1, 1, SimSizeCodedDecimal, 415}, // camera temperature 41.5 degrees
     {8281, "\xB0" "C", 1, 0, SimSize8Bit, 38},          // converter temperature
-    {8236, "m", 2, 0, SimSize12Bit, 1200},              // fiber cable lengths
+    {8236, "m", 2, 0, SimSize12Bit, 1200},              // fiber cable lengths: the longer, the emptier
     {8239, "m", 2, 0, SimSize12Bit, 1200},
+    {8235, "m", 2, 0, SimSize12Bit, 2000},
+    {8237, "m", 2, 0, SimSize12Bit, 0},
+    {8238, "m", 2, 0, SimSize12Bit, 2000},
+    {8240, "m", 2, 0, SimSize12Bit, 0},
     {8260, "m", 2, 0, SimSize12Bit, 850},               // triax cable length
-    {8242, "dB", 3, 1, SimSizeCodedDecimal, -125},      // fiber signal levels
-    {8246, "dB", 3, 1, SimSizeCodedDecimal, -131},
-    {8264, "dB", 3, 1, SimSizeCodedDecimal, -64},       // triax signal levels
-    {8267, "dB", 3, 1, SimSizeCodedDecimal, -58},
+    {8258, "m", 2, 0, SimSize12Bit, 1500},
+    {8259, "m", 2, 0, SimSize12Bit, 0},
+    {8242, "dB", 3, 0, SimSize12Bit, 14},               // signal margins: the more, the fuller
+    {8246, "dB", 3, 0, SimSize12Bit, 13},
+    {8241, "dB", 3, 0, SimSize12Bit, 0},
+    {8243, "dB", 3, 0, SimSize12Bit, 20},
+    {8245, "dB", 3, 0, SimSize12Bit, 0},
+    {8247, "dB", 3, 0, SimSize12Bit, 20},
+    {8264, "dB", 3, 0, SimSize12Bit, 22},               // triax, both directions against one pair of ends
+    {8267, "dB", 3, 0, SimSize12Bit, 24},
+    {8262, "dB", 3, 0, SimSize12Bit, 0},
+    {8263, "dB", 3, 0, SimSize12Bit, 30},
 };
 
 struct LabelRule {
     std::vector<std::uint16_t> ids;
     std::vector<std::string> labels; // of item values 0, 1, ...
+    std::int32_t start = 0;          // where a read-only one starts: the healthy state
 };
-// Modes and their labels; read-only ones start at their first item, the healthy state.
+// Modes and their labels.
 const std::vector<LabelRule>& LabelRules()
 {
     static const std::vector<LabelRule> rules = {
-        {{cameraTypeId}, {"CX-90", "CX-86", "CX-82 HS"}}, // the system's model: number mod 3
+        {{cameraTypeId}, {"CX-90", "CX-86", "CX-82 HS"}}, // the system's model
+        {{tallyId}, {"Off", "On Air", "ISO", "On Air ISO"}},
+        {{1039}, {"1.4", "2", "2.8", "4", "5.6", "8", "11", "16", "22", "Close"}, 4},
+        {{1224}, {"-2", "-1", "0", "+1", "+2"}},
         {{1026}, {"-3 dB", "0 dB", "+3 dB", "+6 dB", "+9 dB", "+12 dB"}},
         {{1050}, {"3200K", "4700K", "5600K", "6500K", "Var"}},
         {{1028}, {"0.40", "0.45", "0.50", "Rec.709"}},
@@ -120,7 +183,7 @@ const std::vector<LabelRule>& LabelRules()
         {{2051}, {"Mic", "Line"}},
         {{1129, 1130}, {"-60 dB", "-50 dB", "-40 dB", "-30 dB", "-20 dB"}},
         {{1027, 1037, 1080, 1038, 1226, 1074, 8393}, {"1", "2", "3"}},
-        {{4097, 4098}, {"1", "2", "3", "4", "5"}},
+        {{4097, 4098, 8195, 8196}, {"1", "2", "3", "4", "5"}},
         {{770}, {"Factory", "User"}},
         {{8294, 8362}, {"Fiber", "Triax"}},
         {{830}, {"Yes", "No"}},
@@ -203,20 +266,32 @@ std::string TextOf(const TMenuDefinition& entry, int system)
     return entry.Caption;
 }
 
-const std::vector<std::string>* LabelsOf(std::uint16_t id)
+const LabelRule* LabelsOf(std::uint16_t id)
 {
     for (const LabelRule& rule : LabelRules()) {
         if (Contains(rule.ids, id))
-            return &rule.labels;
+            return &rule;
     }
     return nullptr;
+}
+
+std::int32_t StartItem(std::uint16_t id, const LabelRule* rule, int system, std::uint32_t scatter, bool readOnly)
+{
+    const auto count = static_cast<std::int32_t>(rule ? rule->labels.size() : switchLabels.size());
+    if (Contains(perSystemIds, id))
+        return system % count;
+    if (Contains(offAtStartIds, id))
+        return 0;
+    if (readOnly)
+        return rule ? rule->start : 0;
+    return static_cast<std::int32_t>(scatter % static_cast<std::uint32_t>(count));
 }
 
 SimFunction Shape(const TMenuDefinition& entry, int system, std::uint32_t scatter, bool readOnly)
 {
     SimFunction f;
     f.id = entry.Id;
-    const auto* labels = LabelsOf(entry.Id);
+    const LabelRule* labels = LabelsOf(entry.Id);
     if (Contains(textGroups, entry.Group) && !labels) {
         f.descriptor = Descriptor(SimKindText, SimSize8Bit, readOnly);
         f.text = TextOf(entry, system).substr(0, 255);
@@ -226,14 +301,11 @@ SimFunction Shape(const TMenuDefinition& entry, int system, std::uint32_t scatte
         f.unit = {rule->decimals, rule->unitCode, rule->unit};
     } else if (labels || entry.Switch) {
         f.descriptor = Descriptor(labels ? SimKindMode : SimKindSwitch, SimSize8Bit, readOnly);
-        f.labels = labels ? *labels : switchLabels;
+        f.labels = labels ? labels->labels : switchLabels;
         f.maximum = static_cast<std::int32_t>(f.labels.size()) - 1;
-        if (entry.Id == cameraTypeId)
-            f.value = system % static_cast<std::int32_t>(f.labels.size());
-        else
-            f.value = readOnly ? 0 : static_cast<std::int32_t>(scatter % f.labels.size());
+        f.value = StartItem(entry.Id, labels, system, scatter, readOnly);
     } else {
-        const bool relative = entry.Id == masterBlackId || entry.Id == irisId;
+        const bool relative = Contains(relativeIds, entry.Id);
         const bool fine = relative || Contains(fineGroups, entry.Group);
         f.descriptor = Descriptor(SimKindAnalog, fine ? SimSize12Bit : SimSize8Bit, readOnly);
         if (relative)
@@ -359,22 +431,25 @@ std::vector<SimFunction> BuildFunctions(int system, std::uint8_t deviceType, con
 {
     std::vector<SimFunction> functions;
     std::vector<bool> seen(65536);
-    for (const TMenuDefinition& listed : MenuDefinitions()) {
-        const TMenuDefinition& entry = *FindMenuDefinition(listed.Id); // the definition that counts
+    auto add = [&](const TMenuDefinition& entry) {
         if (seen[entry.Id] || Contains(panelMadeIds, entry.Id))
-            continue;
+            return;
         seen[entry.Id] = true;
         const std::uint8_t carrier = Carrier(entry);
         if (!options.full && carrier != deviceType)
-            continue;
-        const bool readOnly = Contains(readOnlyGroups, entry.Group) || IsDiagnoseFunction(entry.Id);
+            return;
+        const bool readOnly = Contains(readOnlyGroups, entry.Group) || IsDiagnoseFunction(entry.Id) || Contains(readingIds, entry.Id);
         SimFunction f = Shape(entry, system, Scatter(system, deviceType, entry.Id), readOnly);
         if (options.alarm && f.id == genLockId) {
             f.value = 1; // "Unlocked"
             f.descriptor |= SimDescriptorAlarm;
         }
         functions.push_back(std::move(f));
-    }
+    };
+    for (const TMenuDefinition& listed : MenuDefinitions())
+        add(*FindMenuDefinition(listed.Id)); // the definition that counts
+    for (const TMenuDefinition& partner : partnerDefinitions)
+        add(partner);
     if (options.analogAndUnitOnly)
         std::erase_if(functions, [](const SimFunction& f) { return f.Kind() != SimKindAnalog && f.Kind() != SimKindMeasured; });
     if (deviceType == SimCameraHead) {

@@ -1,7 +1,8 @@
 #pragma once
 // The functions of a simulated device: what it reports on its control link and how it takes
 // writes. Each device type's set is derived from the built-in parameter menu by a few rules
-// (SimFunctions.cpp), so it follows the menu without a list of its own.
+// (SimFunctions.cpp), so it follows the menu without a list of its own; only the partners that
+// the menu's controls show or drive are listed there.
 
 #include "uHelperFuncs.h"
 
@@ -85,5 +86,5 @@ struct SimFunctionOptions {
 // None when a field is out of range or the unit has a character that Windows-1252 lacks.
 std::optional<SimFunction> ParseMeasuredFunction(const std::string& spec);
 
-// The functions a device of the type in the system reports, in menu order.
+// The functions a device of the type in the system reports: in menu order, then the partners.
 std::vector<SimFunction> BuildFunctions(int system, std::uint8_t deviceType, const SimFunctionOptions& options);

@@ -19,6 +19,8 @@ struct CamctlRun {
     std::string err;
 };
 
+QString CamctlPath() { return QDir(QCoreApplication::applicationDirPath()).filePath("camctl"); }
+
 struct CamctlTest : ::testing::Test {
     Camsim Sim;
     QProcess Camctl;
@@ -31,8 +33,7 @@ struct CamctlTest : ::testing::Test {
 
     void StartCamctl(const QStringList& arguments)
     {
-        Camctl.start(QDir(QCoreApplication::applicationDirPath()).filePath("camctl"),
-                     QStringList{"--name-port", QString::number(Sim.NamePort()), "--destination",
+        Camctl.start(CamctlPath(), QStringList{"--name-port", QString::number(Sim.NamePort()), "--destination",
                                  QString::fromStdString(Sim.NameHost())} + arguments);
         ASSERT_TRUE(Camctl.waitForStarted(5000));
     }
@@ -43,17 +44,38 @@ struct CamctlTest : ::testing::Test {
         return {Camctl.exitStatus() == QProcess::NormalExit ? Camctl.exitCode() : -1, Camctl.readAllStandardOutput().toStdString(),
                 Camctl.readAllStandardError().toStdString()};
     }
+
+    CamctlRun Run(const QStringList& arguments)
+    {
+        StartCamctl(arguments);
+        return Finish();
+    }
 };
+
+// A function's line of a dump: its kind and its value as text.
+struct DumpLine {
+    int kind = -1;
+    std::string value;
+};
+// Every line of a dump, by device ("camera", "base", "ocp") and function id.
+std::map<std::pair<std::string, int>, DumpLine> DumpLines(const std::string& dump)
+{
+    std::map<std::pair<std::string, int>, DumpLine> lines;
+    for (const QString& line : QString::fromStdString(dump).split('\n')) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() == 5)
+            lines[{fields[0].toStdString(), fields[1].toInt()}] = {fields[3].toInt(), fields[4].toStdString()};
+    }
+    return lines;
+}
 
 // The value column of the camera's lines of a dump, by function id.
 std::map<int, std::string> CameraValues(const std::string& dump)
 {
     std::map<int, std::string> values;
-    for (const QString& line : QString::fromStdString(dump).split('\n')) {
-        const QStringList fields = line.split('\t');
-        if (fields.size() == 5 && fields[0] == "camera")
-            values[fields[1].toInt()] = fields[4].toStdString();
-    }
+    for (const auto& [key, line] : DumpLines(dump))
+        if (key.first == "camera")
+            values[key.second] = line.value;
     return values;
 }
 
@@ -133,6 +155,137 @@ TEST_F(CamctlTest, WatchEndsCleanlyOnSigtermAndSigint)
         EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err; // a clean end leaks nothing
         ASSERT_FALSE(run.out.empty());
         EXPECT_EQ(run.out.back(), '\n'); // every line whole
+    }
+}
+
+TEST_F(CamctlTest, SetAndStepRefuseWhatTheyCannotSendExactly)
+{
+    StartCamsim({"--systems", "7"});
+    struct RefusalCase {
+        QStringList command; // after "set 7" or "step 7"
+        int exitCode;
+        const char* says;
+    };
+    // 513 is Gain/Red (analog, shown 0 to 99), 1026 the gain mode, 542 the iris (knob steps only).
+    const RefusalCase cases[] = {
+        {{"set", "513", "-5"}, 6, "function 513 cannot take -5: its range is 0 to 99"},
+        {{"set", "513", "100"}, 6, "cannot take 100: its range is 0 to 99"},
+        {{"set", "513", "99999999999999999999999"}, 6, "its range is 0 to 99"},
+        {{"set", "513", "12.5"}, 6, "function 513 shows whole numbers: 12.5 cannot be sent exactly"},
+        {{"set", "1026", "7"}, 6, "cannot take 7: its values are 0 (-3 dB), 1 (0 dB)"},
+        {{"set", "1026", "-1"}, 6, "cannot take -1"},
+        {{"set", "542", "50"}, 6, "function 542 takes knob steps only"},
+        {{"step", "513", "127"}, 6, "its range is 0 to 99"},
+        {{"step", "513", "-127"}, 6, "its range is 0 to 99"},
+        {{"set", "513", "010"}, 2, "function 513 has no label '010', and camctl takes no such number"},
+        {{"set", "513", "0x10"}, 2, "no such number"},
+        {{"set", "513", "+5"}, 2, "no such number"},
+        {{"set", "513", "1e3"}, 2, "no such number"},
+        {{"set", "513", "12."}, 2, "no such number"},
+        {{"set", "1026", "loud"}, 2, "function 1026 has no label 'loud'"},
+        {{"--destination", "10.0.0", "dump", "7"}, 2, "--destination is a dotted IPv4 address"},
+        {{"--destination", "256.1.1.1", "dump", "7"}, 2, "--destination is a dotted IPv4 address"},
+        {{"--destination", "localhost", "dump", "7"}, 2, "--destination is a dotted IPv4 address"},
+    };
+    auto values = [this] {
+        const auto lines = DumpLines(Run({"dump", "7", "--device", "camera"}).out);
+        return std::make_pair(lines.at({"camera", 513}).value, lines.at({"camera", 1026}).value);
+    };
+    const auto before = values();
+    for (const RefusalCase& c : cases) {
+        QStringList arguments = c.command;
+        if (arguments[0] == "set" || arguments[0] == "step")
+            arguments.insert(1, "7");
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const CamctlRun run = Run(arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(values(), before); // nothing was sent, not even wrapped or clamped
+
+    // What is well formed and in reach goes through: a shown value, a label, a step.
+    EXPECT_EQ(Run({"set", "7", "513", "0"}).out, "00\n");
+    EXPECT_EQ(Run({"set", "7", "513", "99"}).out, "99\n");
+    EXPECT_EQ(Run({"step", "7", "513", "-4"}).out, "95\n");
+    EXPECT_EQ(Run({"set", "7", "1026", "+3 dB"}).out, "+3 dB\n");
+    EXPECT_EQ(Run({"set", "7", "1026", "4"}).out, "+9 dB\n");
+}
+
+TEST_F(CamctlTest, HelpNamesEveryDefaultAndTheValueRule)
+{
+    Camctl.start(CamctlPath(), {"--help"});
+    const CamctlRun run = Finish();
+    EXPECT_EQ(run.exitCode, 0);
+    const QString help = QString::fromStdString(run.out).simplified();
+    for (const char* expected : {"--name-port <port> UDP port of the name requests. (default: 1500)",
+                                 "--destination <address> IPv4 address the name requests go to. (default: 255.255.255.255)",
+                                 "(default: 5000)", "(default: any)", "(default: 0)", "is a usage error",
+                                 "A well-formed value that the function cannot take is refused"})
+        EXPECT_TRUE(help.contains(expected)) << expected << "\n" << run.out;
+}
+
+TEST_F(CamctlTest, TheSimulatedSystemCarriesWhatThePagesShow)
+{
+    StartCamsim({});
+    // Every special control of the pages finds its functions; the call is off and the bars have ends.
+    struct Expected {
+        const char* device;
+        int id;
+        int kind;
+        const char* value; // nullptr: any
+    };
+    const Expected expected[] = {
+        {"camera", 1055, 1, "CX-86"},      // camera type: the system's model
+        {"camera", 1809, 1, "On Air"},     // tally: system 1 is on air
+        {"camera", 785, 2, "Off"},         // call
+        {"camera", 542, 0, nullptr},       // iris, and what it shows
+        {"camera", 1039, 1, "5.6"},
+        {"camera", 633, 0, nullptr},       // zoom and focus, and what they drive
+        {"camera", 549, 0, nullptr},
+        {"camera", 634, 0, nullptr},
+        {"camera", 552, 0, nullptr},
+        {"camera", 809, 2, "Off"},         // auto white, black and skin, and their triggers
+        {"camera", 8193, 2, "Off"},
+        {"camera", 820, 2, "Off"},
+        {"camera", 8198, 2, "Off"},
+        {"camera", 776, 2, "Off"},
+        {"camera", 8192, 2, "Off"},
+        {"camera", 1224, 1, nullptr},      // lighting steps through its list
+        {"camera", 4097, 1, nullptr},      // scene files and what they show
+        {"camera", 8196, 1, "1"},
+        {"camera", 8195, 1, "1"},
+        {"base", 8236, 5, "1200 m"},       // fiber bars: reading, empty end, full end, status
+        {"base", 8235, 5, "2000 m"},
+        {"base", 8237, 5, "0 m"},
+        {"base", 8204, 1, "OK"},
+        {"base", 8239, 5, "1200 m"},
+        {"base", 8238, 5, "2000 m"},
+        {"base", 8240, 5, "0 m"},
+        {"base", 8242, 5, "14dB"},
+        {"base", 8241, 5, "0dB"},
+        {"base", 8243, 5, "20dB"},
+        {"base", 8246, 5, "13dB"},
+        {"base", 8245, 5, "0dB"},
+        {"base", 8247, 5, "20dB"},
+        {"base", 8260, 5, "850 m"},        // triax bars
+        {"base", 8258, 5, "1500 m"},
+        {"base", 8259, 5, "0 m"},
+        {"base", 8264, 5, "22dB"},
+        {"base", 8267, 5, "24dB"},
+        {"base", 8262, 5, "0dB"},
+        {"base", 8263, 5, "30dB"},
+    };
+    const CamctlRun run = Run({"dump", "1"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto lines = DumpLines(run.out);
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(std::string(e.device) + " " + std::to_string(e.id));
+        const auto found = lines.find({e.device, e.id});
+        ASSERT_NE(found, lines.end());
+        EXPECT_EQ(found->second.kind, e.kind);
+        if (e.value)
+            EXPECT_EQ(found->second.value, e.value);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -49,11 +50,32 @@ TEST(Program, StartsLogsAFaultAndShutsDownOnSignal)
 
 TEST(Program, HelpListsTheOptions)
 {
+    QTemporaryDir config;
     QProcess tavrin;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", config.path());
+    tavrin.setProcessEnvironment(environment);
     tavrin.start(QDir(QCoreApplication::applicationDirPath()).filePath("tavrin"), {"--help"});
     ASSERT_TRUE(tavrin.waitForFinished(10000));
     EXPECT_EQ(tavrin.exitCode(), 0);
-    const QByteArray text = tavrin.readAllStandardOutput();
+    const QString text = QString::fromUtf8(tavrin.readAllStandardOutput());
     EXPECT_TRUE(text.contains("Usage: tavrin"));
-    EXPECT_TRUE(text.contains("--connect-port"));
+    // Each option's entry (wrapped lines joined) names the value the option starts with.
+    const QString help = text.simplified();
+    const std::pair<QString, QString> defaults[] = {
+        {"--discover-port", "1500"},
+        {"--connect-port", "1680"},
+        {"--download-port", "1690"},
+        {"--name-port", "1500"},
+        {"--name-destination", "255.255.255.255"},
+        {"--settings-folder", config.filePath("tavrin")},
+        {"--listen-address", "empty"},
+        {"--drives", "empty"},
+    };
+    for (const auto& [option, value] : defaults) {
+        const qsizetype at = help.indexOf(option + " <");
+        ASSERT_GE(at, 0) << option.toStdString();
+        const QString entry = help.mid(at, help.indexOf(" --", at + 1) - at);
+        EXPECT_TRUE(entry.contains("(default: " + value + ")")) << entry.toStdString();
+    }
 }
