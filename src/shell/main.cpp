@@ -14,15 +14,18 @@
 #include "uSystemHelpers.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <stdexcept>
 
 namespace {
 
@@ -44,12 +47,18 @@ public:
     }
 };
 
-// SIGINT and SIGTERM end the program through its normal shutdown, so settings and pages are
-// closed properly; the handler only writes to a pipe that the event loop watches.
+// ------------------------------------------------------------------------------ the ending
+
+// SIGINT, SIGTERM and SIGHUP end the program through its normal shutdown: the handler only writes
+// to a pipe that the event loop watches, and the loop ends. The first signal asks for the stop;
+// later ones find it under way and do nothing, so a shutdown never starts twice.
+std::atomic<bool> stopRequested{false};
 int signalPipe[2] = {-1, -1};
 
 void OnSignal(int)
 {
+    if (stopRequested.exchange(true))
+        return;
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
@@ -59,9 +68,35 @@ void QuitOnSignals(QObject* context)
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, context);
-    QObject::connect(notifier, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    QObject::connect(notifier, &QSocketNotifier::activated, [] { QCoreApplication::exit(0); });
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, OnSignal);
+}
+
+// Qt's xcb platform calls exit() from inside the event loop when the connection to the X server
+// breaks. exit() runs the destructors of static objects while the pages, the model and its links
+// still live on the stack of Run; the static form controller would then destroy the pages after
+// Qt's own statics are gone (hiding a page reassigns Qt's already destroyed last-mouse-receiver
+// pointer, which releases a widget's weak reference a second time: heap corruption). So an exit()
+// while the program runs ends the process at once, before the static objects made ahead of the
+// loop are destroyed. Nothing is lost: the error log and the settings are on disk as soon as they
+// change; only the standard streams need flushing.
+std::atomic<bool> endAtOnceOnExit{false};
+
+void EndAtOnce(int status, void*)
+{
+    if (!endAtOnceOnExit)
+        return;
+    std::fprintf(stderr, "tavrin: ended from inside the event loop (status %d), without the shutdown\n", status);
+    std::fflush(nullptr);
+    std::_Exit(stopRequested ? 0 : status); // a stop that was asked for stays a normal stop
+}
+
+// Called just before the loop: exit handlers run in reverse order of registration, so this one
+// runs before the destructors of everything the start-up has made.
+void EndAtOnceOnExit()
+{
+    endAtOnceOnExit = ::on_exit(EndAtOnce, nullptr) == 0;
 }
 
 void StartLeakChecker()
@@ -77,8 +112,17 @@ int Run(const TOptions& options)
 {
     const CallListScope callList; // the call state of all systems; the call function reports to it
     TPanelServices services;
-    auto root = std::make_unique<TVek>(services);
-    auto systems = std::make_unique<TAllSystems>();
+    std::unique_ptr<TVek> root;
+    std::unique_ptr<TAllSystems> systems;
+    // However Run ends, the pages go first, then the root object, then the registry with its links.
+    const auto shutdown = qScopeGuard([&] {
+        FormController().FreeForms();
+        DisconnectModelFromPages();
+        root.reset();
+        systems.reset();
+    });
+    root = std::make_unique<TVek>(services);
+    systems = std::make_unique<TAllSystems>();
     ConnectModelToPages();
     root->Start();
     FormController().ShowForm<TF_VideoAdjust>();
@@ -86,12 +130,8 @@ int Run(const TOptions& options)
         StartContinuousSearch();
     if (options.InjectFault)
         QTimer::singleShot(0, [] { throw std::runtime_error("Injected fault: the error log at work"); });
-    const int result = QApplication::exec();
-    FormController().FreeForms();
-    DisconnectModelFromPages();
-    root.reset();
-    systems.reset();
-    return result;
+    EndAtOnceOnExit();
+    return QApplication::exec();
 }
 
 } // namespace
@@ -116,19 +156,23 @@ int main(int argc, char** argv)
     if (!options.Platform.empty())
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(options.Platform));
 
-    TTavrinApplication app(argc, argv);
-    QuitOnSignals(&app);
-    ErrorLogSettings().ShowCriticalErrors = options.ShowCriticalErrors;
-    InitErrorLog([] { return std::make_unique<TF_CriticalError>(); });
-    SetServiceErrorReporter([](const std::string& text) { ShowNotification(0, QString::fromStdString(text)); });
     int result = 1;
-    try {
-        result = Run(options);
-    } catch (const std::exception& e) {
-        // A start-up that fails ends the program; the reason is kept in the log.
-        LogMessage(QString("Start-up failed: %1").arg(e.what()));
-        std::fprintf(stderr, "tavrin: start-up failed: %s\n", e.what());
+    {
+        TTavrinApplication app(argc, argv);
+        QuitOnSignals(&app);
+        ErrorLogSettings().ShowCriticalErrors = options.ShowCriticalErrors;
+        InitErrorLog([] { return std::make_unique<TF_CriticalError>(); });
+        SetServiceErrorReporter([](const std::string& text) { ShowNotification(0, QString::fromStdString(text)); });
+        try {
+            result = Run(options);
+        } catch (const std::exception& e) {
+            // A start-up that fails ends the program; the reason is kept in the log.
+            LogMessage(QString("Start-up failed: %1").arg(e.what()));
+            std::fprintf(stderr, "tavrin: start-up failed: %s\n", e.what());
+        }
+        DoneErrorLog();
     }
-    DoneErrorLog();
+    // The pages, the model and the application object are gone: the static objects may go as usual.
+    endAtOnceOnExit = false;
     return result;
 }
