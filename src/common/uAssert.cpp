@@ -2,11 +2,42 @@
 
 #include <QDebug>
 
+#include <unwind.h>
+
 #include <cstdarg>
 #include <cstdio>
 
 namespace {
+
 CaughtExceptionRecorder recorder = nullptr;
+constexpr std::size_t MaxRaisingFrames = 64;
+
+struct TUnwindState {
+    int skip;
+    std::vector<void*>& frames;
+};
+
+_Unwind_Reason_Code CollectFrame(_Unwind_Context* context, void* argument)
+{
+    auto& state = *static_cast<TUnwindState*>(argument);
+    const _Unwind_Ptr address = _Unwind_GetIP(context);
+    if (!address)
+        return _URC_END_OF_STACK;
+    if (state.skip > 0)
+        --state.skip;
+    else
+        state.frames.push_back(reinterpret_cast<void*>(address));
+    return state.frames.size() < MaxRaisingFrames ? _URC_NO_REASON : _URC_END_OF_STACK;
+}
+
+} // namespace
+
+// Not inlined, so that the frames to leave out are exactly this constructor and the derived ones.
+// The unwinder reports the function that asks first.
+[[gnu::noinline]] TRaisingSite::TRaisingSite(int constructorFrames)
+{
+    TUnwindState state{1 + constructorFrames, FStack};
+    _Unwind_Backtrace(CollectFrame, &state);
 }
 
 std::string ModuleName(const char* file)
@@ -36,8 +67,8 @@ std::string Format(const char* format, ...)
     return text;
 }
 
-EAssertionFailed::EAssertionFailed(const std::string& text, const char* file, int line)
-    : std::runtime_error(Format("%s (%s, line %d)", text.c_str(), ModuleName(file).c_str(), line))
+[[gnu::noinline]] EAssertionFailed::EAssertionFailed(const std::string& text, const char* file, int line)
+    : std::runtime_error(Format("%s (%s, line %d)", text.c_str(), ModuleName(file).c_str(), line)), TRaisingSite(1)
 {
 }
 

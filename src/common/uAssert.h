@@ -5,8 +5,25 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
-class EAssertionFailed : public std::runtime_error {
+// An exception that keeps the call stack of the place that raised it, so that whoever logs it
+// later (the message loop, a catcher) can say where the fault arose and not only where it ended.
+class TRaisingSite {
+public:
+    // The return addresses of the raising call stack, innermost first.
+    const std::vector<void*>& RaisingStack() const { return FStack; }
+
+protected:
+    // constructorFrames: how many constructors of the exception lie between this one and the
+    // raising function; their frames are left out.
+    explicit TRaisingSite(int constructorFrames);
+
+private:
+    std::vector<void*> FStack;
+};
+
+class EAssertionFailed : public std::runtime_error, public TRaisingSite {
 public:
     EAssertionFailed(const std::string& text, const char* file, int line);
 };

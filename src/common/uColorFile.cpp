@@ -4,6 +4,9 @@
 
 namespace {
 
+// No header names it: a line break never is part of a section name.
+const std::string NoSection = "\n";
+
 std::string_view Trimmed(std::string_view text)
 {
     const auto first = text.find_first_not_of(" \t\r");
@@ -29,21 +32,24 @@ std::optional<TColorFile> TColorFile::Parse(std::string_view text)
         text.remove_prefix(3);
     TColorFile file;
     std::string section;
-    while (!text.empty()) {
+    for (std::size_t number = 1; !text.empty(); ++number) {
         const auto end = text.find('\n');
         const std::string_view line = Trimmed(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (line.empty() || line.front() == ';' || line.front() == '#')
             continue;
         if (line.front() == '[') {
-            if (line.back() != ']')
-                return std::nullopt;
-            section = LowerCase(Trimmed(line.substr(1, line.size() - 2)));
+            const bool closed = line.back() == ']';
+            section = closed ? LowerCase(Trimmed(line.substr(1, line.size() - 2))) : NoSection;
+            if (!closed)
+                file.FSkippedLines.push_back(number);
             continue;
         }
         const auto equals = line.find('=');
-        if (equals == std::string_view::npos)
-            return std::nullopt;
+        if (equals == std::string_view::npos) {
+            file.FSkippedLines.push_back(number);
+            continue;
+        }
         file.FValues.try_emplace({section, LowerCase(Trimmed(line.substr(0, equals)))}, Trimmed(line.substr(equals + 1)));
     }
     return file;

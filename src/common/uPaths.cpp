@@ -1,15 +1,16 @@
 #include "uPaths.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 TPaths& Paths()
 {
     static TPaths paths = [] {
         TPaths defaults;
-        if (QCoreApplication::instance())
-            defaults.ProgramFolder = QCoreApplication::applicationDirPath().toStdString();
+        // The program's own folder, known before the application object exists (the options are
+        // read first, and their help shows this default).
+        defaults.ProgramFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath().toStdString();
         defaults.SettingsFolder =
             QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath("tavrin").toStdString();
         return defaults;

@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 #include <cctype>
@@ -28,14 +29,27 @@ constexpr qint64 MaxColorFileSize = 1 << 20;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// Pages read their files again at every skin change: say once per file that it is unusable.
-void WarnOnce(const QString& path)
+// Pages read their files again at every skin change: say once per file what is wrong with it.
+void WarnOnce(const QString& path, const QString& problem)
 {
     static QSet<QString> reported;
     if (reported.contains(path))
         return;
     reported.insert(path);
-    qCWarning(lcSkins, "%s cannot be read; the built-in pictures and colours stand in for it", qPrintable(path));
+    qCWarning(lcSkins, "%s %s", qPrintable(path), qPrintable(problem));
+}
+
+void WarnUnreadable(const QString& path)
+{
+    WarnOnce(path, QStringLiteral("cannot be read; the built-in pictures and colours stand in for it"));
+}
+
+void WarnSkippedLines(const QString& path, const std::vector<std::size_t>& lines)
+{
+    QStringList numbers;
+    for (std::size_t line : lines)
+        numbers << QString::number(line);
+    WarnOnce(path, QStringLiteral("has lines that are no settings; skipped lines: %1").arg(numbers.join(QStringLiteral(", "))));
 }
 
 // The file of the active skin's page folder; false when no skin is active.
@@ -61,7 +75,9 @@ std::optional<TColorFile> ActiveColorFile(const std::string& pageFolder)
     if (file.size() <= MaxColorFileSize && file.open(QIODevice::ReadOnly))
         colors = TColorFile::Parse(file.readAll().toStdString());
     if (!colors)
-        WarnOnce(path);
+        WarnUnreadable(path);
+    else if (!colors->SkippedLines().empty())
+        WarnSkippedLines(path, colors->SkippedLines());
     return colors;
 }
 
@@ -119,7 +135,7 @@ bool LoadSkinPicture(QImage& picture, const std::string& pageFolder, const std::
     QImageReader reader(path, QFileInfo(path).suffix().toLatin1()); // the format follows the extension
     QImage loaded;
     if (!reader.read(&loaded)) {
-        WarnOnce(path);
+        WarnUnreadable(path);
         return false;
     }
     picture = loaded;
@@ -178,7 +194,8 @@ TColor ParseSkinColor(const std::string& text)
     if (digits.size() != 6)
         return Unreadable;
     if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isxdigit(c); })) {
-        LogCaughtException(std::invalid_argument("rgb:" + digits), "ParseSkinColor");
+        const std::string fault = "rgb:" + text; // the value as written, for whoever mends the file
+        LogCaughtException(std::invalid_argument(fault), fault);
         return Unreadable;
     }
     return RgbColor(HexByte(digits, 0), HexByte(digits, 2), HexByte(digits, 4));

@@ -3,7 +3,8 @@
 // "\Software\Velmora\Tavrin\Skins" of the current user, one of them active. Each page asks here for
 // its pictures and colours when it is built and again on a skin change. A missing skin, picture,
 // colour file or key is normal: the reader returns false and the caller keeps its built-in
-// picture or colour. An unreadable picture or colour file is treated as missing and logged once.
+// picture or colour. An unreadable picture or colour file is treated as missing and logged once;
+// a line of a colour file that is no setting is skipped and logged once.
 //
 // The built-in default skin is compiled into the program (":/skin/<page folder>/<file>") and holds
 // every picture the pages ask for.

@@ -180,7 +180,8 @@ std::string IdentifierText(const TBuffer& bytes)
     for (std::size_t i = 0; i < available; ++i)
         text += printable ? std::string(1, char(bytes[i])) : Format("%02X", bytes[i]);
     if (available < wanted)
-        LogCaughtException(std::length_error("BufferType?"), "IdentifierText");
+        LogCaughtException(std::length_error("BufferType?"),
+                           Format("BufferType? %zu of %zu bytes: \"%s\"", available, wanted, text.c_str()));
     return text;
 }
 

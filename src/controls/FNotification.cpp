@@ -91,7 +91,7 @@ TF_Notification::TF_Notification(QWidget* parent) : QDialog(parent, Qt::Dialog |
 
 void TF_Notification::SetText(const QString& text)
 {
-    L_Text->setText(text);
+    L_Text->setText(DisplayLineBreaks(text));
 }
 
 void TF_Notification::SetKind(int kind)
@@ -151,4 +151,9 @@ int ShowNotification(int kind, const QString& text)
     dialog.SetKind(kind);
     dialog.exec();
     return dialog.Result();
+}
+
+QString DisplayLineBreaks(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }

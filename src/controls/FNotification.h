@@ -20,6 +20,10 @@ enum TNotificationKind : int {
 // 2 for Cancel or any other way of closing.
 int ShowNotification(int kind, const QString& text);
 
+// The panel's texts break lines with carriage returns (alone or before a line feed); the labels
+// break them at line feeds only.
+QString DisplayLineBreaks(QString text);
+
 class TF_Notification : public QDialog {
     Q_OBJECT
 public:

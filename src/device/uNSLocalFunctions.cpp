@@ -56,6 +56,12 @@ std::vector<std::int32_t> Positions(std::size_t count)
 
 } // namespace
 
+TPanelHooks& PanelHooks()
+{
+    static TPanelHooks hooks;
+    return hooks;
+}
+
 // ------------------------------------------------------------------------------------ endpoint
 
 TVekControl::TVekControl(TVek*, TNSFunctionList* functions, TPanelServices& services) : TNSControl(nullptr, functions), FServices(services)
@@ -241,9 +247,16 @@ void TVekControl::BuildSkinFunction()
     using namespace std::placeholders;
     const std::vector<std::string> skins = s.Skins();
     const std::uint8_t availability = skins.empty() ? AvailabilityHidden : skins.size() == 1 ? AvailabilityDisabled : AvailabilityEnabled;
-    TNSFunctionBase* skin = Prepare(SkinId, Descriptor(KindMode, availability), skins, std::bind(&TPanelServices::ChooseSkin, &s, _1, _2));
+    TNSFunctionBase* skin = Prepare(SkinId, Descriptor(KindMode, availability), skins, std::bind(&TVekControl::ChooseSkin, this, _1, _2));
     if (!skins.empty())
         s.ChooseSkin(skin, s.ActiveSkin());
+}
+
+void TVekControl::ChooseSkin(TNSFunctionBase* function, std::int32_t value)
+{
+    FServices.ChooseSkin(function, value);
+    if (function->Value() == value && PanelHooks().SkinChanged)
+        PanelHooks().SkinChanged();
 }
 
 void TVekControl::ReadSerial()

@@ -7,12 +7,20 @@
 #include "uNSSystem.h"
 #include "uPanelServices.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
 class TNSConnectServer;
 class TNSDiscoverServer;
 class TVek;
+
+// Notifications from the panel's own functions to the pages, installed at start-up.
+struct TPanelHooks {
+    // The operator made another skin active: the pages load their pictures and colours again.
+    std::function<void()> SkinChanged;
+};
+TPanelHooks& PanelHooks();
 
 class TVekControl : public TNSControl {
 public:
@@ -50,6 +58,8 @@ private:
                          std::function<void(TNSFunctionBase*, std::int32_t)> onWrite);
     void BuildScreenSaverFunctions();
     void BuildSkinFunction();
+    // The operator's choice of skin; the pages hear of it when it took.
+    void ChooseSkin(TNSFunctionBase* function, std::int32_t value);
     void ReadSerial();
     void ShowTrapDestination();
 };

@@ -2,6 +2,7 @@
 
 #include "uNSAbstract.h"
 #include "uNSFunctions.h"
+#include "uSkins.h"
 
 #include <QLoggingCategory>
 #include <QSysInfo>
@@ -77,11 +78,15 @@ void TPanelServices::AdjustScreenSaverTime(TNSFunctionBase*, std::int32_t) {}
 
 void TPanelServices::SwitchScreenSaver(TNSFunctionBase* function, std::int32_t value) { function->SetValue(value); }
 
-std::vector<std::string> TPanelServices::Skins() { return {}; }
+std::vector<std::string> TPanelServices::Skins() { return ListSkinNames(); }
 
-std::int32_t TPanelServices::ActiveSkin() { return 0; }
+std::int32_t TPanelServices::ActiveSkin() { return GetActiveSkin(); }
 
-void TPanelServices::ChooseSkin(TNSFunctionBase* function, std::int32_t value) { function->SetValue(value); }
+void TPanelServices::ChooseSkin(TNSFunctionBase* function, std::int32_t value)
+{
+    if (SetActiveSkin(value))
+        function->SetValue(value);
+}
 
 void TPanelServices::UpdateSoftware(TNSFunctionBase* function, std::int32_t) { Unavailable(function, "Updating the software"); }
 

@@ -184,7 +184,15 @@ bool TCamFiles::Delete(std::int32_t index)
         return false;
     FGroups.erase(FGroups.begin() + index);
     delete tile;
+    FSelected = GroupIndexAfterDelete(FSelected, index);
     return true;
+}
+
+std::int32_t GroupIndexAfterDelete(std::int32_t index, std::int32_t deleted)
+{
+    if (index == deleted)
+        return -1;
+    return index > deleted ? index - 1 : index;
 }
 
 bool TCamFiles::Rename(std::int32_t index, const QString& name)
@@ -210,10 +218,16 @@ void TCamFiles::Select(std::int32_t index)
 
 void TCamFiles::Layout()
 {
-    const int columns = std::max(1, width() / TileWidth);
+    int columns = std::max(1, width() / TileWidth);
+    int tileWidth = TileWidth;
+    const int rows = height() / TileHeight;
+    if (rows > 0 && columns * rows < Count()) {
+        columns = (Count() + rows - 1) / rows;
+        tileWidth = width() / columns;
+    }
     for (int i = 0; i < Count(); ++i) {
         TCamFile* tile = FGroups[static_cast<std::size_t>(i)];
-        tile->move((i % columns) * TileWidth, (i / columns) * TileHeight);
+        tile->setGeometry((i % columns) * tileWidth, (i / columns) * TileHeight, tileWidth, TileHeight);
         tile->OnClick = [this](TSelectionPanel* sender) { TileClick(sender); };
         tile->SetColors(FUpColor, FDownColor);
     }

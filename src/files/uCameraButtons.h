@@ -92,11 +92,13 @@ public:
     void Clear();
     std::int32_t Count() const { return static_cast<std::int32_t>(FGroups.size()); }
     TCamFile* Get(std::int32_t index) const;
+    // The selection follows: a group after the deleted one moves down, the deleted one is unselected.
     bool Delete(std::int32_t index);
     // False for an index outside the list or a name another group has already.
     bool Rename(std::int32_t index, const QString& name);
     std::int32_t Selected() const { return FSelected; }
     void Select(std::int32_t index);
+    // Tiles of 100 x 40 in rows; a panel too small for all of them narrows them into more columns.
     void Layout();
 
     // A missing file changes nothing. A damaged one keeps the groups before the damage and is
@@ -129,6 +131,10 @@ private:
     QColor FDownColor{45, 66, 72};
     QColor FUpColor{71, 104, 114};
 };
+
+// Where the group at index stands after the group at deleted is gone: one place lower when it
+// stood behind it, -1 when it was the deleted one (and -1 stays -1).
+std::int32_t GroupIndexAfterDelete(std::int32_t index, std::int32_t deleted);
 
 // One numbered camera button, 49 x 49: a flat toggle that is disabled at creation.
 class TCameraButton : public QAbstractButton {

@@ -38,12 +38,6 @@ TNewTranBtn* PictureButton(QWidget* parent, const char* name, void (TF_CriticalE
     return button;
 }
 
-// The texts of the log break lines with carriage returns; the controls break them at line feeds.
-QString DisplayText(QString text)
-{
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-}
-
 } // namespace
 
 TF_CriticalError::TF_CriticalError(QWidget* parent)
@@ -111,8 +105,8 @@ void TF_CriticalError::Fill(const QStringList& lines, const QString& text)
 {
     Memo1->clear();
     for (const QString& line : lines)
-        Memo1->appendPlainText(DisplayText(line));
-    L_Text->setText(DisplayText(text));
+        Memo1->appendPlainText(DisplayLineBreaks(line));
+    L_Text->setText(DisplayLineBreaks(text));
 }
 
 void TF_CriticalError::ScrollUpClick()

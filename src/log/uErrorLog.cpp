@@ -184,15 +184,29 @@ QString Demangled(const char* name)
     return QString::fromUtf8(status == 0 && text ? text.get() : name);
 }
 
+using TFrames = std::vector<boost::stacktrace::frame>;
+
 // The stack from the caller of the function that calls this one, skipping ownFrames more frames
 // of the error log between them.
-[[gnu::noinline]] boost::stacktrace::stacktrace StackAbove(std::size_t ownFrames)
+[[gnu::noinline]] TFrames StackAbove(std::size_t ownFrames)
 {
     // A skip of 1 leaves out this function; 2 its caller too.
-    return boost::stacktrace::stacktrace(ownFrames + 2, MaxStackFrames);
+    return boost::stacktrace::stacktrace(ownFrames + 2, MaxStackFrames).as_vector();
 }
 
-TCodeLocation LocationOf(const boost::stacktrace::stacktrace& stack)
+// Where the exception was raised, when it kept that; else the given stack of its handler.
+TFrames RaisingOr(const std::exception& e, TFrames handler)
+{
+    const auto* site = dynamic_cast<const TRaisingSite*>(&e);
+    if (!site || site->RaisingStack().empty())
+        return handler;
+    TFrames frames;
+    for (const void* address : site->RaisingStack())
+        frames.emplace_back(address);
+    return frames;
+}
+
+TCodeLocation LocationOf(const TFrames& stack)
 {
     TCodeLocation where;
     if (stack.empty())
@@ -207,7 +221,7 @@ TCodeLocation LocationOf(const boost::stacktrace::stacktrace& stack)
     return where;
 }
 
-QStringList StackLines(const boost::stacktrace::stacktrace& stack)
+QStringList StackLines(const TFrames& stack)
 {
     QStringList lines;
     for (const boost::stacktrace::frame& frame : stack)
@@ -216,7 +230,7 @@ QStringList StackLines(const boost::stacktrace::stacktrace& stack)
 }
 
 // Whatever fails while logging, the form still opens.
-void LogException(const QString& className, const QString& text, const boost::stacktrace::stacktrace& stack)
+void LogException(const QString& className, const QString& text, const TFrames& stack)
 {
     try {
         LogError(ExceptionMessage(className, LocationOf(stack), text), StackLines(stack));
@@ -229,10 +243,9 @@ void LogException(const QString& className, const QString& text, const boost::st
 // Installed into the common layer: the entry and the form as for an unhandled exception.
 void RecordCaughtException(const std::exception& e, const std::string& context)
 {
-    // Skip this recorder and the common layer's LogCaughtException: the top frame is the catcher.
-    const auto stack = StackAbove(1);
+    // Without a raising site the top frame is the catcher: skip this recorder and LogCaughtException.
     LogException(Demangled(typeid(e).name()), QStringLiteral("catched exception: ") + QString::fromStdString(context),
-                 stack);
+                 RaisingOr(e, StackAbove(1)));
 }
 
 // A drive whose root holds the program folder is the program's own, not a stick to copy to.
@@ -320,8 +333,7 @@ bool LogMessage(const QString& message)
 
 void HandleException(const std::exception& e)
 {
-    const auto stack = StackAbove(0);
-    LogException(Demangled(typeid(e).name()), QString::fromUtf8(e.what()), stack);
+    LogException(Demangled(typeid(e).name()), QString::fromUtf8(e.what()), RaisingOr(e, StackAbove(0)));
 }
 
 void HandleException()
@@ -330,7 +342,7 @@ void HandleException()
     try {
         throw;
     } catch (const std::exception& e) {
-        LogException(Demangled(typeid(e).name()), QString::fromUtf8(e.what()), stack);
+        LogException(Demangled(typeid(e).name()), QString::fromUtf8(e.what()), RaisingOr(e, stack));
     } catch (...) {
         LogException(Demangled(abi::__cxa_current_exception_type() ? abi::__cxa_current_exception_type()->name() : nullptr),
                      QString(), stack);

@@ -57,9 +57,10 @@ bool LogError(const QString& message, const QStringList& callStack = {});
 void LogLines(const QStringList& lines);
 bool LogMessage(const QString& message);
 
-// Logs the exception with the location and the call stack of the caller, then opens the critical
-// error form. The stack is taken here, at the handler: its top frame is the function that handed
-// the exception over (the event dispatch, or the function that caught it), not the throw point.
+// Logs the exception with its location and call stack, then opens the critical error form. An
+// exception that kept its raising site (TRaisingSite, as EAssertionFailed does) is logged with the
+// stack of the function that raised it; any other with the stack taken here, whose top frame is the
+// function that handed the exception over (the event dispatch, or the function that caught it).
 void HandleException(const std::exception& e);
 // The same for the exception being handled, of any type; call it inside a catch (...) block.
 void HandleException();

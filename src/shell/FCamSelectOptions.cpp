@@ -120,8 +120,7 @@ void TF_CamSelectOptions::But_RenameClick()
 
 void TF_CamSelectOptions::But_DeleteClick()
 {
-    if (FGroups->Delete(ChooseOwnGroup()))
-        SaveCameraGroups(*FGroups);
+    DeleteCameraGroup(*FGroups, ChooseOwnGroup());
 }
 
 void TF_CamSelectOptions::But_EditClick()

@@ -327,6 +327,7 @@ void TF_CamSelection::CamButtonPanel1Click(QWidget* sender)
     if (FGroupIndex <= 1 && !button->isChecked())
         return;
     button->setChecked(true);
+    FSystems.FReturningCurrent = 0; // the operator's own choice: no camera that is away takes over again
     ApplySelection(button->text().toInt());
     Finish(CamSelectionOk);
 }
@@ -389,6 +390,13 @@ void TF_CamSelection::But_OptionsClick()
     EditGroups();
     LoadCameraGroups(*CameraGroups);
     CameraGroups->Select(FGroupIndex);
+    RefreshButtons(); // the group in force may have new members, or be gone
+}
+
+void TF_CamSelection::GroupDeleted(std::int32_t index)
+{
+    FGroupIndex = GroupIndexAfterDelete(FGroupIndex, index);
+    FGroupAtOpen = GroupIndexAfterDelete(FGroupAtOpen, index);
 }
 
 void TF_CamSelection::But_ScrollUpClick() { VScrollBar->StepUp(); }
@@ -499,4 +507,15 @@ void SaveCameraGroups(const TCamFiles& groups)
         DamageReported = false;
     else
         ShowNotification(NotifyError, QStringLiteral("The camera groups could not be saved."));
+}
+
+void DeleteCameraGroup(TCamFiles& groups, std::int32_t index)
+{
+    if (!groups.Delete(index))
+        return;
+    SaveCameraGroups(groups);
+    if (TAllSystems* systems = AllSystems())
+        systems->FCurrentGroup = GroupIndexAfterDelete(systems->FCurrentGroup, index);
+    if (TheDialog)
+        TheDialog->GroupDeleted(index);
 }

@@ -36,6 +36,8 @@ public:
     void StartContinuousSearch();
     void PrepareButtons();
     void RefreshButtons();
+    // The group at index was deleted: the groups the dialog keeps by index follow it.
+    void GroupDeleted(std::int32_t index);
 
     void But_OkClick();
     void But_CancelClick();
@@ -114,3 +116,6 @@ std::vector<std::uint8_t> SelectedNumbers(TAllSystems& systems);
 // the damage is reported to the operator once, until a save replaces the file.
 void LoadCameraGroups(TCamFiles& groups);
 void SaveCameraGroups(const TCamFiles& groups);
+// Deletes the group at index and saves the groups. The registry's current group and the program's
+// dialog follow: a group behind the deleted one moves one place down, the deleted one is none (-1).
+void DeleteCameraGroup(TCamFiles& groups, std::int32_t index);

@@ -101,7 +101,59 @@ std::string FindServiceProgram()
     return {};
 }
 
+QString LostCameraText(int number) { return QStringLiteral("Camera %1 lost - waiting for it to come back").arg(number); }
+
+QString UnreachedCameraText(int number) { return QStringLiteral("Camera %1 - waiting for it to connect").arg(number); }
+
+// A failed step of a rebuild is logged; the rebuild goes on with the next one.
+void RunLogged(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        HandleException(e);
+    } catch (...) {
+        HandleException();
+    }
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------------- link watch
+
+// Watches the connection status functions of a system: each change may mean that a link went
+// down or came up.
+class TLinkWatch : public TNSWidgetBase {
+public:
+    explicit TLinkWatch(std::function<void()> changed) : FChanged(std::move(changed)) {}
+    ~TLinkWatch() override { Watch({}); }
+    TLinkWatch(const TLinkWatch&) = delete;
+    TLinkWatch& operator=(const TLinkWatch&) = delete;
+
+    void Watch(const TArrayOfFunctions& functions)
+    {
+        for (TNSFunctionBase* function : FFunctions)
+            function->RemoveWidget(this);
+        FFunctions = functions;
+        for (TNSFunctionBase* function : FFunctions)
+            function->AddWidget(this);
+    }
+    // A device of the system has its control link up and its functions read.
+    bool AnyUp() const
+    {
+        return std::any_of(FFunctions.begin(), FFunctions.end(), [](const TNSFunctionBase* f) { return f->Value() == 1; });
+    }
+
+    void ValueChanged(std::int32_t) override { FChanged(); }
+    void AvailabilityChanged(std::uint8_t) override {}
+    void ReadWriteChanged(std::uint8_t) override {}
+    void AlarmChanged(std::uint8_t) override {}
+    void ForgetFunction(TNSFunctionBase* function) override { std::erase(FFunctions, function); }
+
+private:
+    TArrayOfFunctions FFunctions;
+    std::function<void()> FChanged;
+};
 
 // ------------------------------------------------------------------------------------- hotspot
 
@@ -169,6 +221,7 @@ TF_VideoAdjust::TF_VideoAdjust()
     Vek3Parameters1->OnRescale = [this](TVek3Parameters*) { Vek3Parameters1Rescale(); };
     CreateMainMenu();
     CreateBottomStrip();
+    CreateWaitingNotice();
     FormCreate();
     // A stick that is plugged in (and mounted) may carry a service program.
     platform::DeviceWatcher().Subscribe(this, [this] { CheckServiceStick(); });
@@ -298,6 +351,17 @@ void TF_VideoAdjust::CreateBottomStrip()
     NSLedWidgets1 = Placed<TNSLedWidgets>(P_Bottom, "NSLedWidgets1", {610, 22, 24, 24});
 }
 
+void TF_VideoAdjust::CreateWaitingNotice()
+{
+    L_Waiting = Placed<QLabel>(this, "L_Waiting", Vek3Parameters1->geometry());
+    L_Waiting->setFont(PanelFont(16, true));
+    L_Waiting->setAlignment(Qt::AlignCenter);
+    L_Waiting->setWordWrap(true);
+    L_Waiting->setAttribute(Qt::WA_TransparentForMouseEvents);
+    L_Waiting->hide();
+    FLinkWatch = std::make_unique<TLinkWatch>([this] { UpdateWaitingNotice(); });
+}
+
 void TF_VideoAdjust::FormCreate()
 {
     LoadVideoAdjustSelection();
@@ -393,19 +457,14 @@ void TF_VideoAdjust::RefreshPage(TNSSystem* system)
         return;
     FBusy = true;
     Vek3Parameters1->hide();
-    // A failed rebuild is logged and still leaves a usable page behind.
-    try {
-        BuildParameters();
-        BuildShortcuts();
-    } catch (const std::exception& e) {
-        HandleException(e);
-    } catch (...) {
-        HandleException();
-    }
+    // A failed rebuild is logged and still leaves a usable page behind, shortcuts included.
+    RunLogged([this] { BuildParameters(); });
+    RunLogged([this] { BuildShortcuts(); });
     Vek3Parameters1->LayoutPages();
     Vek3Parameters1->show();
     ResetBottomDisplay();
     RestoreView();
+    UpdateWaitingNotice();
     FBusy = false;
 }
 
@@ -421,6 +480,7 @@ void TF_VideoAdjust::BuildParameters()
     Vek3Parameters1->Clear();
     NSLedWidgets1->SetFunctions({});
     NSCamTypeWidgets1->SetFunctions({});
+    FLinkWatch->Watch({});
     AddPanelFunctions();
     UpdateDiagnoseButton();
     TAllSystems* systems = AllSystems();
@@ -451,6 +511,13 @@ void TF_VideoAdjust::BindStripWidgets(TNSSystem& current)
     TArrayOfFunctions cameraType;
     current.GetFunctions(CameraTypeId, cameraType);
     NSCamTypeWidgets1->SetFunctions(cameraType);
+    TArrayOfFunctions links;
+    for (std::uint16_t id : {CameraCommId, BaseStationCommId, OcpCommId}) {
+        TArrayOfFunctions status;
+        current.GetFunctions(id, status);
+        links.insert(links.end(), status.begin(), status.end());
+    }
+    FLinkWatch->Watch(links);
 }
 
 void TF_VideoAdjust::BuildShortcuts()
@@ -568,6 +635,26 @@ void TF_VideoAdjust::ResetBottomDisplay()
     L_CamNr->setText(QString::number(current->Number()));
 }
 
+void TF_VideoAdjust::UpdateWaitingNotice()
+{
+    TAllSystems* systems = AllSystems();
+    TNSSystem* current = systems ? systems->CurrentSystem() : nullptr;
+    QString text;
+    if (FMode == 0 && current) {
+        const int number = current->Number();
+        if (FLinkWatch->AnyUp())
+            FReachedSystem = number;
+        else
+            text = FReachedSystem == number ? LostCameraText(number) : UnreachedCameraText(number);
+    } else if (FMode == 0 && systems && systems->FReturningCurrent > 0) {
+        // The current camera went off line and no other one stands in for it.
+        text = LostCameraText(systems->FReturningCurrent);
+    }
+    L_Waiting->setText(text);
+    L_Waiting->setVisible(!text.isEmpty());
+    L_Waiting->raise();
+}
+
 void TF_VideoAdjust::UpdateDiagnoseButton()
 {
     DiagnoseButton1->SetDiagError(false);
@@ -652,7 +739,7 @@ void TF_VideoAdjust::But_FileManagementClick()
         show();
 }
 
-void TF_VideoAdjust::ScreenLockClick() { RunScreenLock(); }
+void TF_VideoAdjust::ScreenLockClick() { RunScreenLock(this); }
 
 void TF_VideoAdjust::But_ScrollUpClick() { VScrollBar->StepUp(); }
 

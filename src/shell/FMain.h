@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QFrame;
@@ -20,6 +21,7 @@ class TCallIndicator;
 class TDiagnoseButton;
 class TFlatPanel;
 class TGroup;
+class TLinkWatch;
 class TMenuSelectButton;
 class TNewTranBtn;
 class TNSCamTypeWidgets;
@@ -136,17 +138,24 @@ private:
     TNSCamTypeWidgets* NSCamTypeWidgets1;
     QLabel* L_CamNr;
     TNSLedWidgets* NSLedWidgets1;
+    // Over the empty parameter area while the current camera cannot be reached.
+    QLabel* L_Waiting;
 
     bool FBusy = false;
     std::uint8_t FMode = 0;
     std::string FLastPage;
     std::uint16_t FFocusedFunction = 0;
     bool FServiceRunning = false;
+    // The connection status functions of the current system.
+    std::unique_ptr<TLinkWatch> FLinkWatch;
+    // The current system while its links were last seen up; it is lost, not new, when they fail.
+    int FReachedSystem = 0;
 
     void CreateLeftColumn();
     void CreateMainMenu();
     void CreateBottomStrip();
     QLabel* AddBottomLabel(const char* name, const QRect& place, int pixelSize, bool bold);
+    void CreateWaitingNotice();
     void FormCreate();
     void LoadVideoAdjustSelection();
     void InstallChangeEvents();
@@ -158,6 +167,8 @@ private:
     // The group name and the value and name labels of the four knob positions.
     std::array<QLabel*, 9> StripLabels() const;
     void ResetBottomDisplay();
+    // Says which camera the page waits for while the current one is lost or not yet connected.
+    void UpdateWaitingNotice();
     void ShowKnobValue(TNSWidget* widget);
     void FocusGroupWithFunction(std::uint16_t id);
     void FlushRegistry();

@@ -24,7 +24,7 @@ void SetBackground(QWidget* widget, const QColor& color)
 
 } // namespace
 
-TF_ScreenLock::TF_ScreenLock()
+TF_ScreenLock::TF_ScreenLock(const QWidget* panelWindow)
     : lblText(new QLabel(QStringLiteral("Press both buttons to unlock screen"), this)),
       Btn_Lock1(MakeSquare("Btn_Lock1", 90)),
       Btn_Lock2(MakeSquare("Btn_Lock2", 480)),
@@ -33,7 +33,10 @@ TF_ScreenLock::TF_ScreenLock()
     setObjectName(QStringLiteral("F_ScreenLock"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
-    setFixedSize(640, 480);
+    const QRect panel = panelWindow ? panelWindow->window()->geometry() : QRect(0, 0, 640, 480);
+    setFixedSize(panel.size());
+    if (panelWindow)
+        setGeometry(panel);
     setAutoFillBackground(true);
     SetBackground(this, Qt::black);
     setFont(PanelFont(11, true));
@@ -112,9 +115,9 @@ void TF_ScreenLock::ResetLock()
     FResetTimer->setEnabled(false);
 }
 
-void RunScreenLock()
+void RunScreenLock(const QWidget* panelWindow)
 {
-    TF_ScreenLock lock;
+    TF_ScreenLock lock(panelWindow);
     lock.exec();
 }
 

@@ -76,7 +76,7 @@ std::vector<TOptionEntry> Entries(TOptions& options)
              names.ReceiveBufferBytes = bytes;
              return true;
          }},
-        {"program-folder", "Folder of the function selections, camera groups and the error log (empty: the working folder).", "folder",
+        {"program-folder", "Folder of the function selections, camera groups and the error log.", "folder",
          text(paths.ProgramFolder),
          TextSetting(paths.ProgramFolder)},
         {"settings-folder", "Folder of the settings files.", "folder", text(paths.SettingsFolder), TextSetting(paths.SettingsFolder)},

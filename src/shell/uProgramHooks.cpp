@@ -16,11 +16,13 @@ void ConnectModelToPages()
     WidgetFactoryHooks().PanelFunction = [](std::uint16_t id) { return RootObject() ? RootObject()->FindFunction(id, DeviceAny) : nullptr; };
     ModelHooks().BroadcastStateChange = [](int code) { FormController().BroadcastStateChange(code); };
     ModelHooks().NotifyCameraSelection = [](std::uint16_t system, bool online) { FormController().NotifyCameraSelection(system, online); };
+    PanelHooks().SkinChanged = [] { FormController().BroadcastSkinChange(); };
 }
 
 void DisconnectModelFromPages()
 {
     ModelHooks() = {};
+    PanelHooks() = {};
     WidgetFactoryHooks() = {};
     VideoAdjustHooks().OpenCameraSelection = nullptr;
     FormController().OnReloadPageColors = nullptr;

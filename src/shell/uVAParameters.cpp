@@ -1,5 +1,6 @@
 #include "uVAParameters.h"
 
+#include "uAssert.h"
 #include "uNSFunctions.h"
 #include "uNSSystem.h"
 #include "uNSWidgetFactory.h"
@@ -18,6 +19,22 @@ TNSWidget* CreateWidgetFromSystems(std::uint16_t id, TGroup* group)
     if (panelFunction && panelFunction(id))
         return CreateWidget(0, id, group);
     return nullptr;
+}
+
+// Names the function that got no widget: its id, its kind and the system it belongs to.
+std::string WidgetFaultText(std::uint16_t id, const std::exception& e)
+{
+    TAllSystems* systems = AllSystems();
+    TNSSystem* current = systems ? systems->CurrentSystem() : nullptr;
+    const auto& panelFunction = WidgetFactoryHooks().PanelFunction;
+    const TNSFunctionBase* function = panelFunction ? panelFunction(id) : nullptr;
+    int system = 0;
+    if (!function && current) {
+        function = current->FindFunction(id, DeviceAny);
+        system = current->Number();
+    }
+    return Format("function %u of kind %d on system %d skipped: %s", unsigned(id), function ? int(function->Kind()) : -1,
+                  system, e.what());
 }
 
 } // namespace
@@ -86,7 +103,13 @@ TNSWidget* TVek3Parameters::AddFunction(std::uint16_t id)
     TGroup* group = PlaceEntry(*entry);
     if (TNSWidget* existing = FindWidget(id))
         return existing;
-    TNSWidget* widget = CreateWidgetFromSystems(id, group);
+    TNSWidget* widget = nullptr;
+    // A function the factory cannot show costs its own row only, not the rest of the page.
+    try {
+        widget = CreateWidgetFromSystems(id, group);
+    } catch (const std::exception& e) {
+        LogCaughtException(e, WidgetFaultText(id, e));
+    }
     if (widget)
         MapWidget(widget, id);
     return widget;

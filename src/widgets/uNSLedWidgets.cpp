@@ -64,6 +64,13 @@ void TNSLedWidgets::UsePictures(const TLedPictures& pictures)
     update();
 }
 
+void TNSLedWidgets::SetDisplayFunctions(const TArrayOfFunctions& functions)
+{
+    FTally = tsNone;
+    TNSWidget::SetDisplayFunctions(functions);
+    update();
+}
+
 void TNSLedWidgets::UpdateValue(std::int32_t raw)
 {
     FRawValue = raw;

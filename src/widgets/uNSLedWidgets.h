@@ -20,6 +20,9 @@ public:
     void SetSmallLeds(bool smallLeds);
     TTallyStates Tally() const { return FTally; }
 
+    // Starts neutral: LEDs bound to a camera without tally function, or to none, do not keep the
+    // state of the camera shown before.
+    void SetDisplayFunctions(const TArrayOfFunctions& functions) override;
     void UpdateValue(std::int32_t raw) override;
     // Never hides the LEDs: a hidden tally function only shows neutral.
     void AvailabilityChanged(std::uint8_t state) override;

@@ -69,6 +69,7 @@ TEST(Program, HelpListsTheOptions)
         {"--name-port", "1500"},
         {"--name-destination", "255.255.255.255"},
         {"--settings-folder", config.filePath("tavrin")},
+        {"--program-folder", QCoreApplication::applicationDirPath()}, // beside the program, as tavrin is beside this test
         {"--listen-address", "empty"},
         {"--drives", "empty"},
     };

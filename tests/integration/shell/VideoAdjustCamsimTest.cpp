@@ -48,3 +48,24 @@ TEST_F(VideoAdjustCamsimTest, ContinuousSearchSelectsTheCamerasAndShowsTheFirst)
     for (int number = 1; number <= 3; ++number)
         EXPECT_TRUE(Registry->SystemByNumber(number)->Active()) << number;
 }
+
+TEST_F(VideoAdjustCamsimTest, ALostCameraIsNamedUntilItComesBack)
+{
+    const QString namePort = QString::number(Sim.NamePort());
+    auto* area = Page->findChild<TVek3Parameters*>("Vek3Parameters1");
+    const auto* notice = Page->findChild<QLabel*>("L_Waiting");
+    ASSERT_TRUE(Until([&] { return Registry->SystemByNumber(2)->Online(); }));
+    Registry->Selection().Add(Registry->SystemByNumber(2));
+    Registry->SystemByNumber(2)->Activate();
+    ASSERT_TRUE(Until([&] { return area->FindWidget(MasterGainId) != nullptr; }));
+    EXPECT_TRUE(notice->isHidden());
+
+    Sim.Stop(); // the links break
+    ASSERT_TRUE(Until([&] { return !notice->isHidden(); }, 5000));
+    EXPECT_EQ(notice->text(), "Camera 2 lost - waiting for it to come back");
+    EXPECT_EQ(CameraNumber(), "2");
+
+    StartCamsim({"--systems", "1-3", "--name-port", namePort});
+    ASSERT_TRUE(Until([&] { return notice->isHidden(); }));
+    ASSERT_TRUE(Until([&] { return area->FindWidget(MasterGainId) && area->FindWidget(MasterGainId)->isVisibleTo(area); }));
+}

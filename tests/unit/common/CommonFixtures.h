@@ -69,5 +69,6 @@ private:
         if (type == QtWarningMsg && context.category && QString(context.category).startsWith("tavrin."))
             Warnings().push_back(message.toStdString());
     }
-    static void RecordCaughtException(const std::exception& e, const std::string&) { CaughtExceptions().push_back(e.what()); }
+    // The text the error log writes for a caught exception.
+    static void RecordCaughtException(const std::exception&, const std::string& text) { CaughtExceptions().push_back(text); }
 };

@@ -200,10 +200,10 @@ TEST_F(Skins, ColourTexts)
     EXPECT_EQ(one[0], RgbColor(0, 0, 15));
 }
 
-// A truncated picture and a corrupt colour file are passed over, each reported once.
+// A truncated picture and a colour file that is no text are passed over, each reported once.
 TEST_F(Skins, UnreadableFilesFallBackAndAreReportedOnce)
 {
-    const std::string folder = ActivateStudioSkin(QByteArray("[Form]\nBackground=808080\nthis line is no setting\n"));
+    const std::string folder = ActivateStudioSkin(QByteArray("[Form]\nBackground=808080\n\0\n", 27));
     WriteSkinFile(folder, "Leds", "Small Iso.gif", BuiltinFile("Leds", "Small Iso.gif").left(20));
 
     for (int round = 0; round < 2; ++round) {
@@ -218,6 +218,39 @@ TEST_F(Skins, UnreadableFilesFallBackAndAreReportedOnce)
     ASSERT_EQ(Log.Warnings().size(), 2u);
     EXPECT_NE(Log.Warnings()[0].find("Small Iso.gif"), std::string::npos) << Log.Warnings()[0];
     EXPECT_NE(Log.Warnings()[1].find("Colors.cfg"), std::string::npos) << Log.Warnings()[1];
+}
+
+// A line that is no setting costs that line only; the keys below a broken header belong nowhere.
+TEST_F(Skins, ABadLineOfAColourFileIsSkippedAndReportedOnce)
+{
+    ActivateStudioSkin("[Form]\n"
+                       "Background=808080\n"
+                       "this line is no setting\n"
+                       "[Shortcuts\n"
+                       "Up=101010\n"
+                       "[Functions]\n"
+                       "Odd=202020\n");
+    const struct {
+        const char* section;
+        const char* key;
+        bool found;
+        TColor color;
+    } cases[] = {
+        {"Form", "Background", true, RgbColor(0x80, 0x80, 0x80)},
+        {"Functions", "Odd", true, RgbColor(0x20, 0x20, 0x20)},
+        {"Shortcuts", "Up", false, 7},
+        {"Form", "Up", false, 7},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            TColor color = 7;
+            EXPECT_EQ(ReadSkinColor(color, "Video Adjust", c.section, c.key), c.found) << c.section << "/" << c.key;
+            EXPECT_EQ(color, c.color) << c.section << "/" << c.key;
+        }
+    }
+    ASSERT_EQ(Log.Warnings().size(), 1u);
+    EXPECT_NE(Log.Warnings()[0].find("Colors.cfg has lines that are no settings; skipped lines: 3, 4"), std::string::npos)
+        << Log.Warnings()[0];
 }
 
 TEST_F(Skins, SceneFileDirectoryIsForgottenWhenTheFolderGoes)

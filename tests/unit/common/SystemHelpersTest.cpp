@@ -68,19 +68,19 @@ TEST(SystemHelpers, IdentifierText)
     struct Case {
         TBuffer bytes;
         std::string text;
-        bool logged;
+        std::vector<std::string> logged;
     } cases[] = {
-        {{'V', 'K', '3', '-', '0', '7', 0}, "VK3-07", false},
-        {{0x00, 0xAB, 0x0C, 0xFF}, "00AB0C", false},
-        {{' ', 0x01, 0x02}, "200102", false}, // a blank is not printable here
-        {{'V', 'K'}, "VK", true},
-        {{0x01}, "01", true},
-        {{}, "", true},
+        {{'V', 'K', '3', '-', '0', '7', 0}, "VK3-07", {}},
+        {{0x00, 0xAB, 0x0C, 0xFF}, "00AB0C", {}},
+        {{' ', 0x01, 0x02}, "200102", {}}, // a blank is not printable here
+        {{'V', 'K'}, "VK", {"BufferType? 2 of 6 bytes: \"VK\""}},
+        {{0x01}, "01", {"BufferType? 1 of 3 bytes: \"01\""}},
+        {{}, "", {"BufferType? 0 of 3 bytes: \"\""}},
     };
     for (const auto& c : cases) {
         log.CaughtExceptions().clear();
         EXPECT_EQ(IdentifierText(c.bytes), c.text);
-        EXPECT_EQ(log.CaughtExceptions(), c.logged ? std::vector<std::string>{"BufferType?"} : std::vector<std::string>{}) << c.text;
+        EXPECT_EQ(log.CaughtExceptions(), c.logged) << c.text;
     }
 }
 

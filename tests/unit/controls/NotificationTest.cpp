@@ -80,3 +80,21 @@ TEST_F(NotificationTest, DialogHasTheFormsLayout)
     EXPECT_EQ(dialog.findChild<QWidget*>("But_Cancel")->pos(), QPoint(224, 10));
     EXPECT_EQ(dialog.findChild<QWidget*>("L_Text")->width(), 303);
 }
+
+// The panel's texts break lines with carriage returns, as the critical error form shows them.
+TEST_F(NotificationTest, CarriageReturnsBreakTheLines)
+{
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"The file could not be saved.\rPlease try again.", "The file could not be saved.\nPlease try again."},
+        {"one\r\ntwo\rthree", "one\ntwo\nthree"},
+        {"no break", "no break"},
+    };
+    for (const auto& c : cases) {
+        TF_Notification dialog;
+        dialog.SetText(QString::fromLatin1(c.text));
+        EXPECT_EQ(dialog.findChild<QLabel*>("L_Text")->text(), QString::fromLatin1(c.shown)) << c.text;
+    }
+}

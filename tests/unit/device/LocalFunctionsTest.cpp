@@ -1,10 +1,15 @@
 #include "uNSLocalFunctions.h"
 #include "uPanelPorts.h"
+#include "uPaths.h"
+#include "uRegistry.h"
+#include "uSkins.h"
 
 #include "DeviceWatcher.h"
 #include "MemorySockets.h"
 #include "Platform.h"
 #include "VirtualScheduler.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -49,17 +54,24 @@ struct LocalFunctionsTest : ::testing::Test {
     platform::MemoryNetwork Network{Clock};
     platform::ManualDeviceWatcher Devices;
     platform::ScopedPlatform Scope{&Clock, &Network, nullptr, nullptr, &Devices};
+    QTemporaryDir Settings;
+    TPaths SavedPaths = Paths();
     RecordingServices Services;
     std::unique_ptr<TVek> Panel;
     int Ready = 0;
 
     LocalFunctionsTest()
     {
+        Paths().SettingsFolder = Settings.path().toStdString();
         PanelPorts().Discover = 0;
         PanelPorts().Connect = 0;
         PanelPorts().ListenAddress = "127.0.0.1";
     }
-    ~LocalFunctionsTest() override { PanelPorts() = {}; }
+    ~LocalFunctionsTest() override
+    {
+        PanelPorts() = {};
+        Paths() = SavedPaths;
+    }
 
     void Start()
     {
@@ -139,6 +151,39 @@ TEST_F(LocalFunctionsTest, SkinFunctionFollowsTheSkinCount)
         EXPECT_EQ(F(2356)->Availability(), c.availability) << c.skins.size();
         EXPECT_EQ(F(2356)->FTexts, c.skins);
     }
+}
+
+// The panel's own services offer the registered skins; a choice makes that skin active and tells
+// the pages, a number that is no registered skin changes nothing.
+TEST_F(LocalFunctionsTest, SkinSettingOffersTheRegisteredSkinsAndActivatesTheChoice)
+{
+    for (const char* name : {"Studio", "Night"})
+        WriteRegString(std::to_string(ListSkinNames().size()), Settings.filePath(QStringLiteral("skins/%1").arg(name)).toStdString(),
+                       TRootKey::CurrentUser, RegKeySkins);
+    ASSERT_TRUE(SetActiveSkin(1));
+    int pagesTold = 0;
+    PanelHooks().SkinChanged = [&pagesTold] { ++pagesTold; };
+    TPanelServices ownServices;
+    TVek panel(ownServices);
+    panel.Control().StartEndpoint();
+    TNSFunctionBase* skin = panel.FindFunction(2356, DeviceAny);
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->FTexts, (std::vector<std::string>{"Studio", "Night"}));
+    EXPECT_EQ(skin->Availability(), AvailabilityEnabled);
+    EXPECT_EQ(skin->Value(), 1);
+
+    const struct {
+        std::int32_t chosen;
+        std::int32_t active;
+        int told;
+    } choices[] = {{0, 0, 1}, {2, 0, 1}, {1, 1, 2}};
+    for (const auto& c : choices) {
+        skin->SendValue(c.chosen);
+        EXPECT_EQ(GetActiveSkin(), c.active) << c.chosen;
+        EXPECT_EQ(skin->Value(), c.active) << c.chosen;
+        EXPECT_EQ(pagesTold, c.told) << c.chosen;
+    }
+    PanelHooks() = {};
 }
 
 TEST_F(LocalFunctionsTest, BoardPluggedInLaterGivesTheSerialAndTheTrapDestination)

@@ -246,6 +246,23 @@ TEST_F(CameraButtonsTest, GroupsAreCreatedRenamedDeletedAndSurviveARestart)
     EXPECT_FALSE(Files->SaveToFile(QDir(folder.path()).filePath("missing/CameraGroups.dat")));
 }
 
+TEST_F(CameraButtonsTest, TheSelectedGroupFollowsADeletion)
+{
+    const struct {
+        std::int32_t selected;
+        std::int32_t deleted;
+        std::int32_t after;
+    } cases[] = {{3, 2, 2}, {3, 3, -1}, {3, 4, 3}, {-1, 2, -1}};
+    for (const auto& c : cases) {
+        TCamFiles files;
+        for (const char* name : {"Studio", "Stage", "Outside"})
+            files.AddGroup(name, {3});
+        files.Select(c.selected);
+        ASSERT_TRUE(files.Delete(c.deleted));
+        EXPECT_EQ(files.Selected(), c.after) << c.selected << " less " << c.deleted;
+    }
+}
+
 TEST_F(CameraButtonsTest, FileEntriesNamedLikeTheBuiltInGroupsAreSkippedExactly)
 {
     Files->LoadFromStream(FileOf(Record("Cont. Search", "\x02\x01\x02\x05") + Record("cont. search", "\x02\x01\x02\x06")));

@@ -186,7 +186,7 @@ TEST_F(CriticalErrorFormTest, SaveClosesTheFormOrTellsWhyNot)
     });
     Click(&form, "But_Save");
     EXPECT_EQ(notification.ClassName, QStringLiteral("TF_Notification"));
-    EXPECT_EQ(notification.Text, QStringLiteral("The file could not be saved to your usb memorystick.\r"
+    EXPECT_EQ(notification.Text, QStringLiteral("The file could not be saved to your usb memorystick.\n"
                                                 "Please check your memorystick and try again."));
     EXPECT_TRUE(form.isVisible());
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <sys/resource.h>
 #include <stdexcept>
@@ -20,6 +21,12 @@ namespace logtest {
 struct EProbeFailure : std::logic_error {
     using std::logic_error::logic_error;
 };
+
+// A protocol fault raised two calls below whoever handles it.
+[[gnu::noinline]] void RaiseProbeFault()
+{
+    NS_FAULT("Unknown cmdid %u in probe", 9u);
+}
 } // namespace logtest
 
 namespace {
@@ -202,6 +209,39 @@ TEST_F(ErrorLogTest, CaughtExceptionsReachTheLogOnlyWhileItRuns)
                     .match(history[1])
                     .hasMatch())
         << history[1].toStdString();
+}
+
+// A fault that kept its raising site is logged there, however far up it is handled.
+TEST_F(ErrorLogTest, AssertionFaultsAreLoggedWhereTheyWereRaised)
+{
+    const struct {
+        const char* handler;
+        std::function<void(const std::exception& e)> log;
+        QString message;
+    } handlers[] = {
+        {"message loop", [](const std::exception& e) { HandleException(e); },
+         QStringLiteral("Unknown cmdid 9 in probe \\(ErrorLogTest, line \\d+\\)")},
+        {"catcher", [](const std::exception& e) { LogCaughtException(e, "probe"); },
+         QStringLiteral("catched exception: probe")},
+    };
+    InitErrorLog(nullptr);
+    for (const auto& h : handlers) {
+        ClearLog();
+        try {
+            logtest::RaiseProbeFault();
+        } catch (const std::exception& e) {
+            h.log(e);
+        }
+        const QStringList history = ReadLogEntries();
+        ASSERT_EQ(history.size(), 2) << h.handler;
+        const QRegularExpression raised(QStringLiteral("^Exception EAssertionFailed in logtest::RaiseProbeFault\\(\\), line \\d+ of "
+                                                       "ErrorLogTest\\.cpp\r\n") + h.message + QLatin1Char('$'));
+        EXPECT_TRUE(raised.match(history[1]).hasMatch()) << h.handler << ": " << history[1].toStdString();
+        const QStringList calledBy = Outline(LogFilePath()).filter(QStringLiteral("/calledby "));
+        ASSERT_GE(calledBy.size(), 2) << h.handler;
+        EXPECT_TRUE(calledBy[0].contains(QStringLiteral("RaiseProbeFault"))) << calledBy[0].toStdString();
+        EXPECT_TRUE(calledBy[1].contains(QStringLiteral("TestBody"))) << calledBy[1].toStdString();
+    }
 }
 
 TEST_F(ErrorLogTest, DamagedLogIsSetAsideAndLoggingGoesOn)

@@ -1,5 +1,6 @@
 #include "FCamSelectOptions.h"
 #include "FCamSelection.h"
+#include "FGroupSelection.h"
 
 #include "FakeDevice.h"
 #include "uCameraButtons.h"
@@ -430,6 +431,49 @@ TEST_F(CameraSelectionTest, GroupOptionsCreateUpToTenGroupsAndNeedAGroupToChange
                Notice(notices), Press("F_CamSelectOptions", "But_Close"), Press("F_CamSelection", "But_Cancel")});
     EXPECT_EQ(notices, std::vector<QString>(3, NoGroupsYet));
     EXPECT_EQ(GroupsFile(), WriteCameraGroups({}));
+}
+
+TEST_F(CameraSelectionTest, GroupPickerShowsAllEightGroupsAndTheGroupInForceFollowsADeletion)
+{
+    std::vector<TCameraGroup> groups;
+    for (int i = 1; i <= 8; ++i)
+        groups.push_back({QStringLiteral("Group %1").arg(i), {3}});
+    WriteGroupsFile(WriteCameraGroups(groups));
+    Registry.FCurrentGroup = 5; // "Group 4"
+
+    // Deletes the group the picker shows at the place, after checking that every tile is shown whole.
+    const auto deleteGroup = [](int shownAt) -> std::vector<ModalScript::TStep> {
+        return {Press("F_CamSelection", "But_Options"), Press("F_CamSelectOptions", "But_Delete"),
+                {"F_GroupSelection",
+                 [shownAt](QWidget* d) {
+                     const TCamFiles* tiles = static_cast<TF_GroupSelection*>(d)->Groups();
+                     for (int i = 0; i < tiles->Count(); ++i)
+                         EXPECT_TRUE(tiles->rect().contains(tiles->Get(i)->geometry())) << tiles->Get(i)->GroupName().toStdString();
+                     Click(tiles->Get(shownAt));
+                 }},
+                Press("F_CamSelectOptions", "But_Close")};
+    };
+    const auto groupInForce = [this](std::int32_t index, const char* name) {
+        return Check([this, index, name](TF_CamSelection* d) {
+            EXPECT_EQ(Registry.FCurrentGroup, index);
+            EXPECT_EQ(d->Groups()->Selected(), index);
+            if (index >= 0) {
+                EXPECT_EQ(d->Groups()->Get(index)->GroupName(), QString::fromLatin1(name));
+            }
+        });
+    };
+    std::vector<ModalScript::TStep> steps = deleteGroup(1); // "Group 2", before the group in force
+    steps.push_back(groupInForce(4, "Group 4"));
+    for (auto& step : deleteGroup(2)) // "Group 4" itself
+        steps.push_back(step);
+    steps.push_back(groupInForce(-1, ""));
+    steps.push_back(Press("F_CamSelection", "But_Cancel"));
+    Run(true, steps);
+
+    EXPECT_EQ(Registry.FCurrentGroup, -1) << "cancel restores the group at open as it stands now";
+    groups.erase(groups.begin() + 3);
+    groups.erase(groups.begin() + 1);
+    EXPECT_EQ(GroupsFile(), WriteCameraGroups(groups));
 }
 
 TEST_F(CameraSelectionTest, DamagedGroupsFileOffersTheGroupsBeforeTheDamageUntilASaveReplacesIt)

@@ -4,10 +4,12 @@
 #include "VirtualScheduler.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,39 @@ TEST_F(ScreenLockTest, PressedSquareTurnsGreenAndRedAgainAfterFiveSeconds)
     EXPECT_EQ(Square(2)->palette().color(QPalette::Window), QColor(Qt::red));
     Play({"wait 5000"});
     EXPECT_EQ(Square(1)->palette().color(QPalette::Window), QColor(Qt::red));
+}
+
+TEST(ScreenLock, NoKeyNorCloseRequestUnlocks)
+{
+    const struct {
+        const char* how;
+        std::function<void(TF_ScreenLock&)> act;
+    } attempts[] = {
+        {"Escape", [](TF_ScreenLock& lock) { QTest::keyClick(&lock, Qt::Key_Escape); }},
+        {"close request", [](TF_ScreenLock& lock) { lock.close(); }},
+    };
+    for (const auto& attempt : attempts) {
+        LockedScreen screen;
+        attempt.act(screen.Lock);
+        EXPECT_TRUE(screen.Lock.isVisible()) << attempt.how;
+        screen.Play({"1", "2"});
+        EXPECT_TRUE(screen.Unlocked()) << attempt.how;
+    }
+}
+
+// On a display larger than the panel the lock lies exactly over the panel window, wherever it is.
+TEST(ScreenLock, CoversThePanelWindowExactly)
+{
+    platform::VirtualScheduler scheduler;
+    platform::ScopedPlatform scope{{.scheduler = &scheduler}};
+    QWidget panel;
+    panel.setWindowFlag(Qt::FramelessWindowHint);
+    panel.setGeometry(13, 27, 642, 480);
+    panel.show();
+    ASSERT_GT(panel.screen()->geometry().width(), panel.width());
+    TF_ScreenLock lock(&panel);
+    lock.show();
+    EXPECT_EQ(lock.geometry(), panel.geometry());
 }
 
 TEST(ScreenLock, KnobsAreLockedExactlyWhileALockExists)

@@ -1,9 +1,12 @@
 #include "FMain.h"
 
 #include "FakeDevice.h"
+#include "uAssert.h"
 #include "uAuthenticity.h"
 #include "uFunctionGroups.h"
+#include "uMenuselect.h"
 #include "uNSGroups.h"
+#include "uNSLedWidgets.h"
 #include "uNSWidgetFactory.h"
 #include "uNSSystem.h"
 #include "uNewTranBtn.h"
@@ -21,15 +24,38 @@
 
 namespace {
 
-// A camera function the default selection shows.
-std::uint16_t CameraFunctionId()
+// The camera functions the default selection shows, in the page's order.
+std::vector<std::uint16_t> CameraFunctionIds()
 {
+    std::vector<std::uint16_t> ids;
     for (std::uint16_t id : FunctionIds()) {
         if (InGroupSet(DefaultCameraGroups, MasterTable()[id]->Group))
-            return id;
+            ids.push_back(id);
     }
-    return 0;
+    return ids;
 }
+
+std::uint16_t CameraFunctionId()
+{
+    const std::vector<std::uint16_t> ids = CameraFunctionIds();
+    return ids.empty() ? 0 : ids.front();
+}
+
+// The texts of the exceptions recorded as caught while it lives.
+class CaughtTexts {
+public:
+    CaughtTexts()
+    {
+        Texts().clear();
+        SetCaughtExceptionRecorder([](const std::exception&, const std::string& text) { Texts().push_back(text); });
+    }
+    ~CaughtTexts() { SetCaughtExceptionRecorder(nullptr); }
+    static std::vector<std::string>& Texts()
+    {
+        static std::vector<std::string> texts;
+        return texts;
+    }
+};
 
 struct VideoAdjustTest : ::testing::Test {
     VirtualPlatform Platform;
@@ -132,6 +158,77 @@ TEST_F(VideoAdjustTest, ARebuildFocusesTheRememberedRowAgainAndShowsItsKnobValue
     EXPECT_EQ(Page.findChild<QLabel*>("L_GroupName")->text(), caption);
     EXPECT_TRUE(Page.findChild<QLabel*>("L_MasterVal")->isHidden());
     WidgetFactoryHooks().MenuEntry = nullptr;
+}
+
+TEST_F(VideoAdjustTest, AFunctionWithoutAWidgetCostsOnlyItself)
+{
+    CaughtTexts caught;
+    const std::vector<std::uint16_t> ids = CameraFunctionIds();
+    ASSERT_GE(ids.size(), 2u);
+    Registry.Selection().Add(&System(5));
+    System(5).Camera()->Functions().GetOrCreate(ids[0])->SetDescriptor(3); // a list, which has no widget
+    System(5).Camera()->Functions().GetOrCreate(ids[1])->SetDescriptor(KindAnalog);
+    System(5).OnChange(&System(5));
+
+    EXPECT_FALSE(ShownWidget(ids[0]));
+    TNSWidget* after = ShownWidget(ids[1]);
+    ASSERT_TRUE(after) << "the functions after the bad one are built";
+    const auto* page = dynamic_cast<TPage*>(after->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_TRUE(page);
+    EXPECT_NE(Page.findChild<TButtonPanel*>("ButtonPanel1")->ButtonByKey(page->PageIndex()), nullptr) << "and the shortcuts";
+    ASSERT_EQ(caught.Texts().size(), 1u);
+    const std::string expected = "function " + std::to_string(ids[0]) + " of kind 3 on system 5 skipped: Unknown functiontype : 3";
+    EXPECT_EQ(caught.Texts()[0].rfind(expected, 0), 0u) << caught.Texts()[0];
+}
+
+TEST_F(VideoAdjustTest, TallyLedsAreNeutralWhenTheCurrentCameraHasNoTally)
+{
+    TNSFunctionBase* tally = System(5).Camera()->Functions().GetOrCreate(1809);
+    tally->SetDescriptor(KindMode);
+    tally->SetValue(tsOnair);
+    Registry.Selection().Add(&System(5));
+    Registry.Selection().Add(&System(7)); // without a tally function
+    const auto* leds = Page.findChild<TNSLedWidgets*>("NSLedWidgets1");
+    const struct {
+        std::int32_t current; // index in the selection
+        TTallyStates shown;
+    } steps[] = {{0, tsOnair}, {1, tsNone}, {0, tsOnair}};
+    for (const auto& step : steps) {
+        Registry.FCurrent = step.current;
+        Page.RefreshPage(nullptr);
+        EXPECT_EQ(leds->Tally(), step.shown) << "current " << step.current;
+    }
+    Registry.Selection().Remove(&System(5));
+    Registry.Selection().Remove(&System(7));
+    ASSERT_EQ(Registry.CurrentSystem(), nullptr);
+    EXPECT_EQ(leds->Tally(), tsNone) << "no camera current";
+}
+
+TEST_F(VideoAdjustTest, TheEmptyAreaSaysWhichCameraItWaitsFor)
+{
+    const auto* notice = Page.findChild<QLabel*>("L_Waiting");
+    TNSFunctionBase* link = System(5).Camera()->Functions().GetOrCreate(CameraCommId);
+    EXPECT_TRUE(notice->isHidden()) << "no camera chosen";
+    Registry.Selection().Add(&System(5));
+    const struct {
+        std::int32_t linkStatus;
+        const char* text; // empty: no notice
+    } steps[] = {
+        {0, "Camera 5 - waiting for it to connect"},
+        {1, ""},
+        {0, "Camera 5 lost - waiting for it to come back"},
+        {1, ""},
+    };
+    for (const auto& step : steps) {
+        link->SetValue(step.linkStatus);
+        EXPECT_EQ(notice->isHidden(), *step.text == 0) << step.linkStatus;
+        if (*step.text) {
+            EXPECT_EQ(notice->text(), step.text);
+        }
+    }
+    Page.But_SystemClick();
+    link->SetValue(0);
+    EXPECT_TRUE(notice->isHidden()) << "the panel's own settings wait for no camera";
 }
 
 TEST_F(VideoAdjustTest, DiagnoseButtonFollowsTheStateChangeMessage)
