@@ -4,14 +4,12 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
+#include "Platform.h"
 #include "uSystemHelpers.h"
 #include "uVisuals.h"
 
 namespace {
-
-constexpr int RepeatInterval = 100;
 
 QRgb GreyOf(QRgb pixel)
 {
@@ -21,13 +19,13 @@ QRgb GreyOf(QRgb pixel)
 
 } // namespace
 
-TNewTranBtn::TNewTranBtn(QWidget* parent) : QWidget(parent), FRepeatTimer(new QTimer(this))
+TNewTranBtn::TNewTranBtn(QWidget* parent)
+    : QWidget(parent), FRepeatTimer(platform::Scheduler().createTimer(RepeatIntervalMs))
 {
     resize(30, 30);
     setFont(PanelFont(12));
     setMouseTracking(true);
-    FRepeatTimer->setInterval(RepeatInterval);
-    FRepeatTimer->callOnTimeout(this, &TNewTranBtn::RepeatTick);
+    FRepeatTimer->OnTimer = [this] { RepeatTick(); };
 }
 
 void TNewTranBtn::SetPicture(const QImage& picture)
@@ -146,20 +144,42 @@ void TNewTranBtn::mousePressEvent(QMouseEvent* event)
     FPressed = FBorder != BStyle::BSnone || FHot;
     if (!FPressed)
         return;
+    grabMouse();
     update();
     if (FRepeating)
-        FRepeatTimer->start();
+        FRepeatTimer->setEnabled(true);
 }
 
 void TNewTranBtn::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    FRepeatTimer->stop();
+    const bool held = FPressed;
+    EndHold();
+    if (held && (FBorder != BStyle::BSnone || FHot))
+        RaiseClick();
+}
+
+// A modal dialog takes the pointer from every window it blocks.
+bool TNewTranBtn::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowBlocked && FPressed)
+        EndHold();
+    return QWidget::event(event);
+}
+
+bool TNewTranBtn::HoldsPointer() const
+{
+    return FPressed && QWidget::mouseGrabber() == this;
+}
+
+void TNewTranBtn::EndHold()
+{
+    FRepeatTimer->setEnabled(false);
+    if (QWidget::mouseGrabber() == this)
+        releaseMouse();
     FPressed = false;
     update();
-    if (FBorder != BStyle::BSnone || FHot)
-        RaiseClick();
 }
 
 void TNewTranBtn::changeEvent(QEvent* event)
@@ -171,12 +191,14 @@ void TNewTranBtn::changeEvent(QEvent* event)
 
 void TNewTranBtn::RepeatTick()
 {
-    if (!FPressed)
+    if (!HoldsPointer()) {
+        EndHold();
         return;
+    }
     try {
         RaiseClick();
     } catch (...) {
-        FRepeatTimer->stop();
+        FRepeatTimer->setEnabled(false);
         throw;
     }
 }

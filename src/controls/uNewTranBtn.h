@@ -3,20 +3,27 @@
 // reacts only where the picture is opaque unless ExtendedReach is set, repeats its click every
 // 100 ms while held, and greys itself out when disabled. TDiagnoseButton shows one of two
 // built-in pictures by whether any selected system reports a diagnose alarm.
+//
+// A held button captures the pointer and repeats only while it still holds it: when another
+// control takes the pointer, or a modal dialog (often one its own click opened) blocks the
+// button's window, the hold ends for good, and the release that may follow does not click.
+
+#include "Scheduler.h"
 
 #include <QImage>
 #include <QRect>
 #include <QWidget>
 
 #include <functional>
-
-class QTimer;
+#include <memory>
 
 enum class BStyle { BSnone, BsNormal, BsIe };
 
 class TNewTranBtn : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int RepeatIntervalMs = 100;
+
     explicit TNewTranBtn(QWidget* parent = nullptr); // 30 x 30, repeating, no frame
 
     const QImage& Picture() const { return FPicture; }
@@ -39,6 +46,7 @@ public:
     std::function<void(TNewTranBtn* sender)> OnClick;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -52,9 +60,11 @@ private:
     int CaptionHeight() const;
     void DrawCaption(QPainter& painter) const;
     void DrawFrame(QPainter& painter) const;
-    void GreyOut();
     void RepeatTick();
     void RaiseClick();
+    bool HoldsPointer() const;
+    // Stops repeating and lets the pointer go.
+    void EndHold();
 
     QImage FPicture;
     bool FRepeating = true;
@@ -63,7 +73,7 @@ private:
     QString FCaption;
     bool FHot = false;
     bool FPressed = false;
-    QTimer* FRepeatTimer;
+    std::unique_ptr<platform::ITimer> FRepeatTimer;
 };
 
 class TDiagnoseButton : public TNewTranBtn {

@@ -58,11 +58,16 @@ void TFlatPanel::PaintColorAndPicture(const QImage& picture)
 
 void TFlatPanel::DrawCaption(QPainter& painter) const
 {
+    DrawCaption(painter, contentsRect());
+}
+
+void TFlatPanel::DrawCaption(QPainter& painter, const QRect& area) const
+{
     if (FCaption.isEmpty())
         return;
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(font());
-    painter.drawText(contentsRect(), int(FAlignment) | Qt::TextWordWrap, FCaption);
+    painter.drawText(area, int(FAlignment) | Qt::TextWordWrap, FCaption);
 }
 
 TAdvancedFlatPanel::TAdvancedFlatPanel(QWidget* parent) : TFlatPanel(parent)

@@ -29,7 +29,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void FillBackground(QPainter& painter) const;
+    // The caption in the client area, or in the given part of it, broken into lines at blanks.
     void DrawCaption(QPainter& painter) const;
+    void DrawCaption(QPainter& painter, const QRect& area) const;
     // The panel's colour with a picture over it, drawn from the top left corner.
     void PaintColorAndPicture(const QImage& picture);
 

@@ -211,17 +211,35 @@ void TNSFunctionBase::SendValue(std::int32_t value)
             v = FAccel->Accelerate(static_cast<std::uint8_t>(value));
         }
     }
-    if (v < 0)
-        v += Steps();
-    if (FResolution != SizeCodedDecimal) {
-        const TBuffer bytes = FResolution == SizeByte ? TBuffer{static_cast<std::uint8_t>(v & 0xFF)}
-                                                      : WordToBytes(static_cast<std::uint16_t>(v & 0xFFFF));
-        const auto links = FLinks; // a failing link may clear the list while it is written to
-        for (TNSControl* link : links)
-            link->SendWrite(FId, FDescriptor, bytes);
-    }
+    if (FResolution != SizeCodedDecimal)
+        WriteBytes(FDescriptor, ValueBytes(v));
     if (FId == CallFunctionId)
         FValue = value;
+}
+
+void TNSFunctionBase::SendSteps(std::int32_t steps)
+{
+    if (FResolution == SizeCodedDecimal || steps == 0)
+        return;
+    const std::int32_t limit = Steps() / 2 - 1; // as far as the width's two's complement reaches
+    SendRelativeBytes(ValueBytes(std::clamp(steps, -limit, limit)));
+}
+
+void TNSFunctionBase::SendRelativeBytes(const TBuffer& bytes) { WriteBytes(static_cast<std::uint16_t>(BuildDescriptor() | 1 << 6), bytes); }
+
+// The value in the width of the function, negative ones in two's complement.
+TBuffer TNSFunctionBase::ValueBytes(std::int32_t v) const
+{
+    if (v < 0)
+        v += Steps();
+    return FResolution == SizeByte ? TBuffer{static_cast<std::uint8_t>(v & 0xFF)} : WordToBytes(static_cast<std::uint16_t>(v & 0xFFFF));
+}
+
+void TNSFunctionBase::WriteBytes(std::uint16_t descriptor, const TBuffer& bytes)
+{
+    const auto links = FLinks; // a failing link may clear the list while it is written to
+    for (TNSControl* link : links)
+        link->SendWrite(FId, descriptor, bytes);
 }
 
 std::uint16_t TNSFunctionBase::BuildDescriptor() const

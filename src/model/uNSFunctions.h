@@ -111,6 +111,12 @@ public:
     virtual void SetValue(std::int32_t raw);
     // Writes a value (for relative functions a knob step) to every link.
     virtual void SendValue(std::int32_t value);
+    // Moves the function by exactly this many raw steps, without the knob acceleration: a drag on
+    // the screen that must land on a shown value. Coded decimal values take no plain steps.
+    void SendSteps(std::int32_t steps);
+    // Writes the bytes to every link as a relative step of this function, in an encoding the
+    // caller has made.
+    void SendRelativeBytes(const TBuffer& bytes);
 
     void SetDescriptor(std::uint16_t word);
     std::uint16_t BuildDescriptor() const;
@@ -197,6 +203,8 @@ protected:
 
     // Raw steps of the value's width: 256, 4096 or 65536.
     std::int32_t Steps() const;
+    TBuffer ValueBytes(std::int32_t value) const;
+    void WriteBytes(std::uint16_t descriptor, const TBuffer& bytes);
     void UpdateDescriptorBits(int shift, int width, std::uint8_t value);
     template <typename Call>
     void TellWidgets(Call call);

@@ -25,6 +25,41 @@ TParent* ParentAs(const QWidget* widget)
 // The focus darkens red by 0x20 and green by 0x40.
 constexpr TColor FocusShade = 0x4020;
 
+// Widgets are built this wide; one that grew is never narrowed below it.
+constexpr int BuiltWidgetWidth = 50;
+
+// Where a knob position puts a control: places counted from the right end of the row, 1 the
+// rightmost; 0 for a position that leaves the control where it is. With four or more controls the
+// master knob takes the right end and the others move one place to the left.
+int KnobPlace(std::uint8_t knobPosition, bool withMaster)
+{
+    switch (knobPosition) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+        return (withMaster ? 1 : 0) + 3 - knobPosition;
+    case 5:
+    case 6:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// The place itself when free; else the nearest free one, towards the right end first, so that
+// two controls of one knob position stand side by side.
+int FreePlace(const std::vector<int>& taken, int wanted)
+{
+    const auto isFree = [&taken](int place) { return std::find(taken.begin(), taken.end(), place) == taken.end(); };
+    for (int distance = 0;; ++distance) {
+        if (wanted - distance >= 1 && isFree(wanted - distance))
+            return wanted - distance;
+        if (isFree(wanted + distance))
+            return wanted + distance;
+    }
+}
+
 } // namespace
 
 // ------------------------------------------------------------------------------------------ row
@@ -50,12 +85,15 @@ void TGroup::ArrangeWidgets()
     const int clientWidth = parent->contentsRect().width();
     std::stable_sort(FWidgets.begin(), FWidgets.end(),
                      [](const TNSWidget* a, const TNSWidget* b) { return a->FKnobPosition > b->FKnobPosition; });
-    if (ParentAs<TRowColumn>(this))
+    if (ParentAs<TRowColumn>(this)) {
         PlaceInColumn(clientWidth);
-    else
+    } else {
+        FitGrownWidgets(clientWidth);
         PlaceByKnob(clientWidth);
+    }
     for (TNSWidget* widget : FWidgets)
         widget->setGeometry(widget->x(), BorderWidth(), widget->width(), height() - BorderWidth());
+    update(); // the caption follows the controls
 }
 
 // Equal shares, the visible widgets side by side from the right edge.
@@ -72,27 +110,31 @@ void TGroup::PlaceInColumn(int clientWidth)
     }
 }
 
+// A control that grew for its text gets what it asked for, as long as the caption keeps room for
+// its widest word; the control breaks its text into lines when that is less.
+void TGroup::FitGrownWidgets(int clientWidth)
+{
+    const int captionRoom = FCaptionShown && !Caption().isEmpty() ? WidestWord() + CaptionGap : 0;
+    const int limit = std::max(clientWidth - BorderWidth() - captionRoom, BuiltWidgetWidth);
+    for (TNSWidget* widget : FWidgets)
+        if (widget->GrownWidth() > 0)
+            widget->resize(std::min(widget->GrownWidth(), limit), widget->height());
+}
+
 // Knobs 0, 1, 2 fill the right end from left to right; with four or more controls the master
-// knob 3 takes the right end and the others move one place to the left.
+// knob 3 takes the right end and the others move one place to the left. Controls of one knob
+// position stand side by side.
 void TGroup::PlaceByKnob(int clientWidth)
 {
-    const int master = FWidgets.size() > 3 ? 1 : 0;
+    const bool withMaster = FWidgets.size() > 3;
+    std::vector<int> taken;
     for (TNSWidget* widget : FWidgets) {
-        const int w = widget->width();
-        switch (widget->FKnobPosition) {
-        case 0:
-        case 1:
-        case 2:
-        case 3:
-            widget->move(clientWidth - (master + 3 - widget->FKnobPosition) * w, widget->y());
-            break;
-        case 5:
-        case 6:
-            widget->move(clientWidth - w, widget->y());
-            break;
-        default:
-            break;
-        }
+        const int wanted = KnobPlace(widget->FKnobPosition, withMaster);
+        if (wanted == 0)
+            continue;
+        const int place = FreePlace(taken, wanted);
+        taken.push_back(place);
+        widget->move(clientWidth - place * widget->width(), widget->y());
     }
 }
 
@@ -100,6 +142,7 @@ void TGroup::RecountWidgets()
 {
     FVisibleWidgets = int(std::count_if(FWidgets.begin(), FWidgets.end(), IsShown));
     SetShown(FVisibleWidgets > 0);
+    update(); // the caption follows the controls
 }
 
 void TGroup::SetShown(bool shown)
@@ -141,12 +184,21 @@ void TGroup::ShowColor()
         SetColor(FNormalColor);
 }
 
-void TGroup::paintEvent(QPaintEvent* event)
+QRect TGroup::CaptionRect() const
 {
-    TAdvancedFlatPanel::paintEvent(event);
+    QRect area = contentsRect();
+    for (const TNSWidget* widget : FWidgets)
+        if (IsShown(widget))
+            area.setRight(std::min(area.right(), widget->x() - CaptionGap));
+    return area;
+}
+
+void TGroup::paintEvent(QPaintEvent*)
+{
     QPainter painter(this);
-    if (!FCaptionShown)
-        painter.fillRect(contentsRect(), Color());
+    FillBackground(painter);
+    if (FCaptionShown)
+        DrawCaption(painter, CaptionRect());
     painter.setPen(ButtonShadowColor());
     painter.drawLine(0, 0, width() - 1, 0);
     painter.setPen(ButtonHighlightColor());

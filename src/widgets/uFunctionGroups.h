@@ -2,9 +2,11 @@
 // The pages of the parameter area. A page (TPage) holds two group panels (TGroupPanel) side by
 // side: the narrower left one for switch and mode rows, the wider right one for analog rows. A
 // group panel stacks rows (TGroup) 45 pixels high, each captioned at the left with its controls
-// placed from the right edge by knob position. Every level starts hidden and shows only while
-// something below it is visible: a row while one of its widgets is, a panel while one of its rows
-// is, a page while one of its panels is. The status grids use TGroup as their cells.
+// placed from the right edge by knob position; the caption breaks into lines in the room the
+// controls leave it, and a control that grew for a long text leaves it at least its widest word.
+// Every level starts hidden and shows only while something below it is visible: a row while one
+// of its widgets is, a panel while one of its rows is, a page while one of its panels is. The
+// status grids use TGroup as their cells.
 
 #include "uNSWidgets.h"
 #include "uSpecialPanels.h"
@@ -39,6 +41,8 @@ public:
 class TGroup : public TAdvancedFlatPanel, public TWidgetGroup {
 public:
     static constexpr int RowHeight = 45;
+    // Room kept free between the caption and the controls.
+    static constexpr int CaptionGap = 4;
 
     explicit TGroup(QWidget* parent = nullptr);
 
@@ -68,6 +72,8 @@ public:
     bool Focused() const { return FFocused; }
     // A focused row is drawn darker: red 0x20 and green 0x40 below its normal colour.
     void SetFocused(bool focused);
+    // Where the caption goes: left of the visible controls.
+    QRect CaptionRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -86,6 +92,7 @@ private:
 
     void ShowColor();
     void PlaceInColumn(int clientWidth);
+    void FitGrownWidgets(int clientWidth);
     void PlaceByKnob(int clientWidth);
 };
 

@@ -2,6 +2,7 @@
 
 #include "uAssert.h"
 #include "uNSControl.h"
+#include "uSpecialPanels.h"
 #include "uSystemHelpers.h"
 #include "uVisuals.h"
 
@@ -12,15 +13,17 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
-constexpr std::uint16_t RelativeBit = 0x40;
 constexpr std::uint8_t KnobStepUp = 1;
 constexpr std::uint8_t KnobStepDown = 255;
+constexpr int WheelNotch = 120; // angle of one notch, in eighths of a degree
 
 bool Contains(const TArrayOfFunctions& functions, const TNSFunctionBase* function)
 {
@@ -29,6 +32,29 @@ bool Contains(const TArrayOfFunctions& functions, const TNSFunctionBase* functio
 
 // A knob step byte: 1 to 127 up, 128 to 255 down.
 bool IsStepDown(std::int32_t step) { return step > 128; }
+
+// What shows behind a widget: the nearest parent that paints a background of its own, else the palette.
+QColor ParentColor(const QWidget& widget)
+{
+    for (const QWidget* parent = widget.parentWidget(); parent; parent = parent->parentWidget()) {
+        if (const auto* panel = dynamic_cast<const TFlatPanel*>(parent); panel && panel->Color().isValid())
+            return panel->Color();
+        if (parent->autoFillBackground())
+            return parent->palette().color(parent->backgroundRole());
+    }
+    return widget.palette().color(QPalette::Window);
+}
+
+// Where a drag of the given shown units takes a function that stood at startRaw: the first raw
+// value that shows the unit reached, within the display range and never against the drag.
+std::int32_t DragTarget(const TNSFunctionBase& function, std::int32_t startRaw, int units)
+{
+    if (units == 0)
+        return startRaw;
+    const std::int32_t shown = std::clamp(function.ToDisplay(startRaw) + units, function.Min(), function.Max());
+    const std::int32_t target = function.ToRaw(shown);
+    return units > 0 ? std::max(startRaw, target) : std::min(startRaw, target);
+}
 
 // The list popup used until a page installs its own option popup.
 std::optional<std::uint16_t> ListPopup(TNSWidget* widget, const std::vector<TFunctionOption>& options)
@@ -79,13 +105,12 @@ TNSSystem* SelectedSystemAt(std::size_t index)
 
 TNSWidget::TNSWidget(QWidget* parent) : QWidget(parent)
 {
-    QFont bold = font();
+    // Only the weight is the widget's own: family and size follow the parent's font.
+    QFont bold;
     bold.setBold(true);
     setFont(bold);
     resize(50, 25);
     setMouseTracking(true);
-    FColor = palette().color(QPalette::Window);
-    FFontColor = palette().color(QPalette::WindowText);
 }
 
 TNSWidget::~TNSWidget()
@@ -213,8 +238,9 @@ void TNSWidget::GrowWidthFor(const QString& text)
     if (!parentWidget())
         return;
     const int needed = fontMetrics().horizontalAdvance(text) + 10;
-    if (width() >= needed)
+    if (std::max(width(), FGrownWidth) >= needed)
         return;
+    FGrownWidth = needed;
     resize(needed, height());
     if (TWidgetGroup* group = Group())
         group->ArrangeWidgets();
@@ -244,6 +270,11 @@ void TNSWidget::KnobStep(std::int8_t step)
 {
     if (FKnobCapable && step != 0)
         ChangeValue(static_cast<std::uint8_t>(step));
+}
+
+bool TNSWidget::Turnable() const
+{
+    return FKnobCapable && !AnyControlReadOnly();
 }
 
 void TNSWidget::ValueChanged(std::int32_t raw)
@@ -310,6 +341,16 @@ void TNSWidget::SetReadOnly(bool readOnly)
     }
 }
 
+QColor TNSWidget::Color() const
+{
+    return FColor.isValid() ? FColor : ParentColor(*this);
+}
+
+QColor TNSWidget::FontColor() const
+{
+    return FFontColor.isValid() ? FFontColor : palette().color(QPalette::WindowText);
+}
+
 void TNSWidget::SetColor(const QColor& color)
 {
     if (color == FColor)
@@ -345,16 +386,22 @@ void TNSWidget::SetAlignment(Qt::Alignment alignment)
 void TNSWidget::PaintBackground(QPainter& painter, bool alwaysFill)
 {
     if (alwaysFill || !FTransparent)
-        painter.fillRect(rect(), FColor);
+        painter.fillRect(rect(), Color());
 }
 
 void TNSWidget::PaintText(QPainter& painter, int margin)
 {
-    const int lineHeight = fontMetrics().height();
-    const QRect line(margin, (height() - lineHeight) / 2, width() - 2 * margin, lineHeight);
     painter.setFont(font());
-    painter.setPen(FFontColor);
-    painter.drawText(line, (FAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine, FDisplayText);
+    painter.setPen(FontColor());
+    const Qt::Alignment horizontal = FAlignment & Qt::AlignHorizontal_Mask;
+    const int textWidth = width() - 2 * margin;
+    if (fontMetrics().horizontalAdvance(FDisplayText) > textWidth) {
+        painter.drawText(QRect(margin, 0, textWidth, height()), horizontal | Qt::AlignVCenter | Qt::TextWordWrap, FDisplayText);
+        return;
+    }
+    const int lineHeight = fontMetrics().height();
+    const QRect line(margin, (height() - lineHeight) / 2, textWidth, lineHeight);
+    painter.drawText(line, horizontal | Qt::AlignVCenter | Qt::TextSingleLine, FDisplayText);
 }
 
 void TNSWidget::PaintBevel(QPainter& painter)
@@ -434,6 +481,21 @@ void TNSWidget::mouseReleaseEvent(QMouseEvent* event)
     FPressed = false;
     if (inside)
         Activate();
+}
+
+// A wheel over the widget turns it as its knob would, one step per notch.
+void TNSWidget::wheelEvent(QWheelEvent* event)
+{
+    if (!Turnable()) {
+        event->ignore();
+        return;
+    }
+    FWheelAngle += event->angleDelta().y();
+    const int notches = FWheelAngle / WheelNotch;
+    FWheelAngle -= notches * WheelNotch;
+    QPointer<QWidget> alive(this);
+    for (int i = 0; i < std::abs(notches) && alive; ++i)
+        KnobStep(notches > 0 ? 1 : -1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -629,6 +691,7 @@ TNSCallWidget::TNSCallWidget(QWidget* parent)
 
 TNSCallWidget::~TNSCallWidget()
 {
+    EndHeldCall();
     FRepeatTimer.reset();
 }
 
@@ -638,21 +701,32 @@ void TNSCallWidget::Call(std::int32_t value)
     UpdateValue(value);
 }
 
+// The functions that would get the release go away: they get it now.
+void TNSCallWidget::SetControlFunctions(const TArrayOfFunctions& functions)
+{
+    EndHeldCall();
+    TNSSwitchWidget::SetControlFunctions(functions);
+}
+
+void TNSCallWidget::EndHeldCall()
+{
+    if (!Held())
+        return;
+    FRepeatTimer->setEnabled(false);
+    Call(0);
+}
+
 void TNSCallWidget::UpdateValue(std::int32_t raw)
 {
     FRawValue = raw;
     if (const TNSFunctionBase* function = FirstDisplay())
         SetValueText(ListText(*function, raw, QString()));
-    if (raw != 0 && !FCalling) {
-        FIdleColor = Color();
-        FIdleFontColor = FontColor();
-        SetColor(QColor(255, 108, 97));
-        SetFontColor(Qt::white);
-    } else if (raw == 0 && FCalling) {
-        SetColor(FIdleColor);
-        SetFontColor(FIdleFontColor);
-    }
+    if ((raw != 0) == FCalling)
+        return;
     FCalling = raw != 0;
+    // A call shows white on red; the end of it the parent's colours again.
+    SetColor(FCalling ? QColor(255, 108, 97) : QColor());
+    SetFontColor(FCalling ? QColor(Qt::white) : QColor());
 }
 
 void TNSCallWidget::mousePressEvent(QMouseEvent*)
@@ -665,6 +739,13 @@ void TNSCallWidget::mouseReleaseEvent(QMouseEvent*)
 {
     FRepeatTimer->setEnabled(false);
     Call(0);
+}
+
+// A hidden button gets no release.
+void TNSCallWidget::hideEvent(QHideEvent* event)
+{
+    EndHeldCall();
+    TNSSwitchWidget::hideEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -715,26 +796,55 @@ void TNSAnalogWidget::paintEvent(QPaintEvent*)
 // Dragging stands in for the knob on the touch screen; a read-only function is not dragged.
 void TNSAnalogWidget::mousePressEvent(QMouseEvent* event)
 {
-    if (FKnobCapable && !AnyControlReadOnly())
-        FDragX = event->position().toPoint().x();
+    if (!Turnable())
+        return;
+    FDrag = TDrag{event->position().toPoint(), std::nullopt, 0, {}};
+    for (const TNSFunctionBase* function : FControlFunctions)
+        FDrag->StartRaw.push_back(function ? function->Value() : 0);
 }
 
 void TNSAnalogWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!FDragX)
+    if (!FDrag)
         return;
-    const int steps = (event->position().toPoint().x() - *FDragX) / DragPixelsPerStep;
-    if (steps == 0)
+    const QPoint moved = event->position().toPoint() - FDrag->Start;
+    if (!FDrag->Axis) {
+        if (std::max(std::abs(moved.x()), std::abs(moved.y())) < DragPixelsPerStep)
+            return;
+        FDrag->Axis = std::abs(moved.x()) >= std::abs(moved.y()) ? Qt::Horizontal : Qt::Vertical;
+    }
+    const int along = FDrag->Axis == Qt::Horizontal ? moved.x() : -moved.y();
+    const int units = along / DragPixelsPerStep;
+    if (units == FDrag->Units)
         return;
-    *FDragX += steps * DragPixelsPerStep;
-    QPointer<QWidget> alive(this);
-    for (int i = 0; i < std::abs(steps) && alive; ++i)
-        ChangeValue(steps > 0 ? KnobStepUp : KnobStepDown);
+    const int from = std::exchange(FDrag->Units, units);
+    DragUnits(from, units);
 }
 
 void TNSAnalogWidget::mouseReleaseEvent(QMouseEvent*)
 {
-    FDragX.reset();
+    FDrag.reset();
+}
+
+void TNSAnalogWidget::DragUnits(int from, int to)
+{
+    SetRelativeControls();
+    const int direction = to > from ? 1 : -1;
+    QPointer<QWidget> alive(this);
+    for (int unit = from; unit != to && alive; unit += direction) {
+        // A panel function answers at once, and its page may rebuild and take the widget away.
+        for (std::size_t i = 0; alive && i < FControlFunctions.size() && i < FDrag->StartRaw.size(); ++i) {
+            TNSFunctionBase* function = FControlFunctions[i];
+            if (!function)
+                continue;
+            const std::int32_t startRaw = FDrag->StartRaw[i];
+            function->SendSteps(DragTarget(*function, startRaw, unit + direction) - DragTarget(*function, startRaw, unit));
+        }
+    }
+    if (alive && OnChange) {
+        auto handler = OnChange;
+        handler(this);
+    }
 }
 
 TNSExposureWidget::~TNSExposureWidget()
@@ -785,7 +895,7 @@ void TNSStringWidget::UpdateValue(std::int32_t raw)
     QString text;
     if (const TNSFunctionBase* shown = FirstDisplay()) {
         if (shown->Kind() == KindText) {
-            text = QString::fromLatin1(reinterpret_cast<const char*>(shown->FData.data()), static_cast<qsizetype>(shown->FData.size()));
+            text = QString::fromStdString(shown->FormatValue(raw)); // the device's text, decoded
         } else if (shown->Kind() == KindMode || shown->Kind() == KindSwitch) {
             const std::size_t count = std::min(shown->FValues.size(), shown->FTexts.size());
             for (std::size_t i = 0; i < count && text.isEmpty(); ++i)
@@ -892,14 +1002,19 @@ void TNSUnitWidget::ChangeValue(std::int32_t value)
             break;
         }
         FSentValue = encoded;
-        const TBuffer bytes{static_cast<std::uint8_t>(encoded >> 8), static_cast<std::uint8_t>(encoded & 0xFF)};
-        for (TNSControl* link : function->Links())
-            link->SendWrite(FFunctionId, function->Descriptor() | RelativeBit, bytes);
+        function->SendRelativeBytes(WordToBytes(encoded));
         if (OnChange) {
             auto handler = OnChange;
             handler(this);
         }
     }
+}
+
+void TNSUnitWidget::DragUnits(int from, int to)
+{
+    QPointer<QWidget> alive(this);
+    for (int unit = from; unit != to && alive; unit += to > from ? 1 : -1)
+        ChangeValue(to > from ? KnobStepUp : KnobStepDown);
 }
 
 TNSExposureUnitIndWidget::TNSExposureUnitIndWidget(QWidget* parent) : TNSWidget(parent)

@@ -28,7 +28,7 @@ public:
     virtual ~TWidgetGroup() = default;
     virtual void AppendWidget(TNSWidget* widget) = 0;
     virtual void RemoveWidget(TNSWidget* widget) = 0;
-    // A widget grew wider.
+    // A widget grew wider; the group may give it less room than it asked for.
     virtual void ArrangeWidgets() = 0;
     // A widget may have been shown or hidden.
     virtual void RecountWidgets() = 0;
@@ -83,6 +83,8 @@ public:
     virtual void ChangeValue(std::int32_t value);
     // A knob step: a signed byte, positive up, negative down.
     void KnobStep(std::int8_t step);
+    // The operator may turn the widget: knob capable and no control function read-only.
+    bool Turnable() const;
 
     // Calls from the functions.
     void ValueChanged(std::int32_t raw) override;
@@ -105,11 +107,16 @@ public:
     std::int32_t SentValue() const { return FSentValue; }
     bool Hover() const { return FHover; }
     bool Pressed() const { return FPressed; }
+    // The width the widget grew to for its text, 0 while it has not grown; its group may give it
+    // less room.
+    int GrownWidth() const { return FGrownWidth; }
 
-    // Look, as of a label: fill colour (unless transparent), font colour and text alignment.
-    QColor Color() const { return FColor; }
+    // Look, as of a label: fill colour (unless transparent), font colour and text alignment. A
+    // widget takes its parent's colour and text colour until it is given its own; an invalid
+    // colour makes it follow its parent again.
+    QColor Color() const;
     void SetColor(const QColor& color);
-    QColor FontColor() const { return FFontColor; }
+    QColor FontColor() const;
     void SetFontColor(const QColor& color);
     bool Transparent() const { return FTransparent; }
     void SetTransparent(bool transparent);
@@ -135,13 +142,16 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // One knob step per notch of the wheel.
+    void wheelEvent(QWheelEvent* event) override;
 
     // 0 normal, 1 hovered (raised bevel), 2 pressed (sunken bevel); drawn over the next paint.
     virtual void DrawFrame(int state);
     // Fills the background unless transparent, then the bevel of the current frame state.
     void PaintBackground(QPainter& painter, bool alwaysFill);
     void PaintBevel(QPainter& painter);
-    // The text in one line, vertically centred, narrowed by the margin on both sides.
+    // The text in one line, vertically centred, narrowed by the margin on both sides; a text too
+    // long for one line is broken into lines at its blanks.
     void PaintText(QPainter& painter, int margin);
     // Sets the text and widens the widget (and its group) when the text does not fit.
     void GrowWidthFor(const QString& text);
@@ -168,6 +178,8 @@ protected:
     std::int32_t FSentValue = 0;
 
 private:
+    int FWheelAngle = 0; // turned but not yet a whole notch
+    int FGrownWidth = 0;
     bool FReadOnly = false;
     QColor FColor;
     QColor FFontColor;
@@ -257,35 +269,39 @@ public:
     void ReadWriteChanged(std::uint8_t state) override;
 };
 
-// The call button: sends 1 while held (again every 500 ms), 0 when released.
+// The call button: sends 1 while held (again every 500 ms), 0 when released. A held call also
+// ends with its 0 when the widget is hidden, unbound from its function or destroyed, so that the
+// camera's call never stays on.
 class TNSCallWidget : public TNSSwitchWidget {
 public:
     static constexpr int RepeatIntervalMs = 500;
 
     explicit TNSCallWidget(QWidget* parent = nullptr);
     ~TNSCallWidget() override;
+    void SetControlFunctions(const TArrayOfFunctions& functions) override;
     void UpdateValue(std::int32_t raw) override;
     void Choose() override {}
+    bool Held() const { return FRepeatTimer->enabled(); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     std::unique_ptr<platform::ITimer> FRepeatTimer;
     bool FCalling = false;
-    QColor FIdleColor;
-    QColor FIdleFontColor;
 
     void Call(std::int32_t value);
+    void EndHeldCall();
 };
 
 // An analog value, changed in relative steps by a knob or, when knob capable, by dragging across
-// it (right up, left down).
+// or along it: right or up raises it, every DragPixelsPerStep of the drag by one shown unit, without
+// the knob's acceleration.
 class TNSAnalogWidget : public TNSWidget {
 public:
-    // Horizontal drag distance of one step.
-    static constexpr int DragPixelsPerStep = 8;
+    static constexpr int DragPixelsPerStep = 4;
 
     explicit TNSAnalogWidget(QWidget* parent = nullptr);
     void UpdateValue(std::int32_t raw) override;
@@ -301,9 +317,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     // The text of a display value in FFormat.
     QString FormatDisplayValue(std::int32_t value) const;
+    // A drag went on from `from` to `to` shown units: moves every control function one unit at a
+    // time from where the drag found it.
+    virtual void DragUnits(int from, int to);
 
 private:
-    std::optional<int> FDragX;
+    struct TDrag {
+        QPoint Start;
+        std::optional<Qt::Orientation> Axis; // taken from the first move of a whole step
+        int Units = 0;
+        std::vector<std::int32_t> StartRaw; // of each control function
+    };
+    std::optional<TDrag> FDrag;
 };
 
 // The exposure time, shown in the unit its unit indicator reports.
@@ -341,13 +366,17 @@ private:
     TNSFunctionBase* FStatusFunction = nullptr;
 };
 
-// A measured value with its unit; a knob sends encoded steps of its own.
+// A measured value with its unit; a knob sends encoded steps of its own, and so does a drag, one
+// knob step per unit.
 class TNSUnitWidget : public TNSAnalogWidget {
 public:
     using TNSAnalogWidget::TNSAnalogWidget;
     void SetValueText(const QString& text) override;
     void UpdateValue(std::int32_t raw) override;
     void ChangeValue(std::int32_t value) override;
+
+protected:
+    void DragUnits(int from, int to) override;
 };
 
 // Invisible companion of the exposure widget: follows the exposure unit and renames the

@@ -1,9 +1,13 @@
+#include <QDialog>
 #include <QTest>
-#include <QTimer>
 
 #include "ControlsFixture.h"
+#include "Platform.h"
+#include "VirtualScheduler.h"
 #include "uNewTranBtn.h"
 #include "uSystemHelpers.h"
+
+#include <functional>
 
 namespace {
 
@@ -32,7 +36,17 @@ protected:
         };
         Host.show();
     }
+    void TearDown() override
+    {
+        delete Button; // its repeat timer runs on the clock
+        ControlsTest::TearDown();
+    }
+    void Hold() { QTest::mousePress(Button, Qt::LeftButton, {}, QPoint(30, 10)); }
+    void Release() { QTest::mouseRelease(Button, Qt::LeftButton, {}, QPoint(30, 10)); }
+    void Wait(int ticks) { Clock.advance(ticks * TNewTranBtn::RepeatIntervalMs); }
 
+    platform::VirtualScheduler Clock;
+    platform::ScopedPlatform Scope{&Clock, nullptr, nullptr};
     TNewTranBtn* Button = nullptr;
     int Clicks = 0;
 };
@@ -69,15 +83,50 @@ TEST_F(NewTranBtnTest, ReactsOnlyOnOpaquePixelsUnlessExtendedReach)
 TEST_F(NewTranBtnTest, HeldRepeatingButtonClicksEveryTickAndOnRelease)
 {
     Button->SetRepeating(true);
-    QTest::mousePress(Button, Qt::LeftButton, {}, QPoint(30, 10));
+    Hold();
     EXPECT_TRUE(Button->Pressed());
-    QTest::qWait(350); // three or four ticks of 100 ms
-    const int whileHeld = Clicks;
-    QTest::mouseRelease(Button, Qt::LeftButton, {}, QPoint(30, 10));
-    EXPECT_GE(whileHeld, 2);
-    EXPECT_LE(whileHeld, 4);
-    EXPECT_EQ(Clicks, whileHeld + 1);
+    Wait(3);
+    EXPECT_EQ(Clicks, 3);
+    Release();
+    EXPECT_EQ(Clicks, 4);
     EXPECT_FALSE(Button->Pressed());
+    Wait(3);
+    EXPECT_EQ(Clicks, 4);
+}
+
+// Whatever takes the pointer from a held button ends its repeat for good: the repeat does not
+// come back when the pointer is free again, and the release that may follow does not click.
+TEST_F(NewTranBtnTest, TheRepeatEndsWhenTheButtonLosesThePointer)
+{
+    QWidget other(&Host);
+    other.show();
+    QDialog dialog;
+    dialog.setModal(true);
+    struct Case {
+        const char* name;
+        std::function<void()> take; // during the first repeated click
+        std::function<void()> giveBack;
+    };
+    const Case cases[] = {
+        {"a modal dialog opened by the click", [&] { dialog.show(); }, [&] { dialog.hide(); }},
+        {"another control grabs the pointer", [&] { other.grabMouse(); }, [&] { other.releaseMouse(); }},
+    };
+    Button->SetRepeating(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clicks = 0;
+        Button->OnClick = [&](TNewTranBtn*) {
+            if (++Clicks == 1)
+                c.take();
+        };
+        Hold();
+        Wait(3);
+        c.giveBack();
+        Wait(3);
+        Release();
+        EXPECT_EQ(Clicks, 1);
+        EXPECT_FALSE(Button->Pressed());
+    }
 }
 
 TEST_F(NewTranBtnTest, ExceptionFromARepeatedClickStopsTheRepeating)
@@ -87,11 +136,10 @@ TEST_F(NewTranBtnTest, ExceptionFromARepeatedClickStopsTheRepeating)
         ++Clicks;
         throw std::runtime_error("handler failed");
     };
-    QTest::mousePress(Button, Qt::LeftButton, {}, QPoint(30, 10));
-    QTimer* timer = Button->findChild<QTimer*>();
-    ASSERT_TRUE(timer);
-    EXPECT_THROW(QMetaObject::invokeMethod(timer, "timeout"), std::runtime_error);
-    EXPECT_FALSE(timer->isActive());
+    Hold();
+    EXPECT_THROW(Wait(1), std::runtime_error);
+    Wait(3);
+    EXPECT_EQ(Clicks, 1);
 }
 
 TEST_F(NewTranBtnTest, DisabledButtonIsGreyAndLeavesItsBackgroundAlone)

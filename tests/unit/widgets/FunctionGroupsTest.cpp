@@ -168,7 +168,10 @@ TEST_F(Area, ControlsArePlacedFromTheRightByKnobPosition)
     };
     for (const Case& c : {Case{{2, 0, 1}, {R - w, R - 3 * w, R - 2 * w}},
                           Case{{3, 1, 0, 2}, {R - w, R - 3 * w, R - 4 * w, R - 2 * w}},
-                          Case{{5}, {R - w}}, Case{{6, 0}, {R - w, R - 3 * w}}, Case{{4}, {7}}}) {
+                          Case{{5}, {R - w}}, Case{{6, 0}, {R - w, R - 3 * w}}, Case{{4}, {7}},
+                          // controls of one knob position stand side by side, the later to the right
+                          Case{{2, 0, 1, 2}, {R - 2 * w, R - 4 * w, R - 3 * w, R - w}},
+                          Case{{5, 2}, {R - w, R - 2 * w}}}) {
         TGroup* row = AddRow(panel);
         row->resize(R, 45);
         std::vector<TNSWidget*> widgets;
@@ -253,4 +256,51 @@ TEST_F(Area, TappingARowFocusesItAndTheFocusLeavesTheOtherRow)
     second->setFocus();
     EXPECT_FALSE(first->Focused());
     EXPECT_TRUE(second->Focused());
+}
+
+// A control that grew for a long text leaves the caption its widest word and breaks its text
+// instead; with room enough it gets its whole width back. The caption keeps left of the controls.
+TEST_F(Area, ALongTextLeavesTheCaptionRoom)
+{
+    TGroupPanel* panel = Page->LeftPanel();
+    panel->resize(164, 45);
+    TGroup* row = AddRow(panel);
+    row->resize(164, 45);
+    row->SetCaption("OS Version");
+    auto* fact = new TNSSwitchWidget(row);
+    row->AppendWidget(fact);
+    fact->show();
+    fact->SetValueText("Debian GNU/Linux 12 (bookworm)");
+    const int wanted = fact->GrownWidth();
+    row->ArrangeWidgets();
+    EXPECT_LT(fact->width(), wanted);
+    EXPECT_EQ(fact->geometry().right(), 164 - 1);
+    EXPECT_GE(row->CaptionRect().width(), row->WidestWord());
+    EXPECT_LT(row->CaptionRect().right(), fact->x());
+
+    panel->resize(600, 45);
+    row->resize(600, 45);
+    row->ArrangeWidgets();
+    EXPECT_EQ(fact->width(), wanted);
+    EXPECT_LT(row->CaptionRect().right(), fact->x());
+}
+
+// Controls show their row through: its colour, also while it is focused, and its font made bold.
+TEST_F(Area, ControlsPaintInTheirRowsColourAndBold)
+{
+    Page->SetRowColor(ToQColor(RgbColor(213, 217, 219)));
+    TGroup* row = AddRow(Page->RightPanel());
+    row->resize(250, 45);
+    auto* control = new PlainWidget(row, 2);
+    control->SetAvailable(true);
+    row->ArrangeWidgets();
+    const QPoint centre = control->geometry().center();
+    EXPECT_EQ(row->grab().toImage().pixelColor(centre), row->Color());
+    row->SetFocused(true);
+    EXPECT_EQ(row->grab().toImage().pixelColor(centre), row->Color());
+    EXPECT_NE(row->Color(), row->NormalColor());
+
+    EXPECT_TRUE(control->font().bold());
+    EXPECT_EQ(control->font().pixelSize(), row->font().pixelSize());
+    EXPECT_EQ(control->font().family(), row->font().family());
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,20 @@ struct DeviceLink {
         platform.Scheduler.runPending();
     }
     TBuffer LastReceived() const { return Device.Received.empty() ? TBuffer{} : Device.Received.back().payload; }
+    // The relative 12-bit steps written to the function, in order.
+    std::vector<std::int32_t> StepsWritten(std::uint16_t id) const
+    {
+        std::vector<std::int32_t> steps;
+        for (const ReceivedMessage& m : Device.Received) {
+            const TBuffer& p = m.payload;
+            if (m.protocol != ProtocolControl || p.size() != 8 || p[0] != ControlWrite || BytesToWord(p[1], p[2]) != id)
+                continue;
+            EXPECT_TRUE(p[4] & 0x40) << "relative bit";
+            const std::int32_t step = BytesToWord(p[6], p[7]);
+            steps.push_back(step >= 2048 ? step - 4096 : step);
+        }
+        return steps;
+    }
 };
 
 void SendMouse(QWidget* widget, QEvent::Type type, int x)
@@ -61,6 +76,23 @@ void Drag(QWidget* widget, int fromX, int toX)
     SendMouse(widget, QEvent::MouseButtonPress, fromX);
     SendMouse(widget, QEvent::MouseMove, toX);
     SendMouse(widget, QEvent::MouseButtonRelease, toX);
+}
+
+void SendMouseAt(QWidget* widget, QEvent::Type type, QPoint point)
+{
+    QMouseEvent event(type, point, widget->mapToGlobal(point), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// Whether the widget took the wheel turn.
+bool Wheel(QWidget* widget, int angle)
+{
+    const QPointF centre(widget->width() / 2.0, widget->height() / 2.0);
+    QWheelEvent event(centre, widget->mapToGlobal(centre), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+    return event.isAccepted();
 }
 
 } // namespace
@@ -179,20 +211,92 @@ TEST_F(WidgetsTest, AModeOffersItsListAndSendsTheChoice)
     EXPECT_EQ(Sent, std::vector<std::int32_t>{4});
 }
 
-TEST_F(WidgetsTest, RelativeWidgetsSendStepsOnDragAndKnob)
+TEST_F(WidgetsTest, RelativeWidgetsSendKnobStepsButNotForReadOnlyFunctions)
 {
     auto function = MakeFunction(513, KindAnalog | Size12Bit << 7);
     auto* widget = Bound<TNSAnalogWidget>(function.get());
-    Drag(widget, 40, 40 + 2 * TNSAnalogWidget::DragPixelsPerStep);
-    Drag(widget, 40, 40 - TNSAnalogWidget::DragPixelsPerStep);
     widget->KnobStep(-2);
-    EXPECT_EQ(Sent, (std::vector<std::int32_t>{1, 1, 255, 254}));
+    widget->KnobStep(1);
+    EXPECT_EQ(Sent, (std::vector<std::int32_t>{254, 1}));
     EXPECT_EQ(function->Relative(), 1);
 
     Sent.clear();
     auto readOnly = MakeFunction(514, KindAnalog | ReadOnlyBit);
-    Drag(Bound<TNSAnalogWidget>(readOnly.get()), 40, 80);
+    auto* fixed = Bound<TNSAnalogWidget>(readOnly.get());
+    fixed->KnobStep(1); // the knob mapping never binds it; a direct step still goes out
+    Sent.clear();
+    Drag(fixed, 40, 80);
+    EXPECT_FALSE(Wheel(fixed, 120));
     EXPECT_TRUE(Sent.empty());
+}
+
+// A drag moves the shown value one unit per DragPixelsPerStep along its first direction, right or
+// up raising it; the steps go out exactly, however fast the drag, as the knob's acceleration
+// would multiply them.
+TEST_F(WidgetsTest, DragMovesTheShownValueOneUnitPerStepWithoutAcceleration)
+{
+    const int px = TNSAnalogWidget::DragPixelsPerStep;
+    struct Case {
+        const char* name;
+        std::vector<QPoint> moves; // from the press at (40, 15)
+        int units;
+    };
+    const Case cases[] = {
+        {"right", {{2 * px, 0}}, 2},
+        {"left", {{-px, 0}}, -1},
+        {"up", {{0, -3 * px}}, 3},
+        {"down, slanting", {{px / 2, 2 * px}}, -2},
+        {"less than a step", {{px - 1, 1 - px}}, 0},
+        {"there and back", {{3 * px, 0}, {px, 0}}, 1},
+        {"sideways after going up", {{0, -px}, {5 * px, -px}}, 1},
+        {"fast and far", {{px, 0}, {5 * px, 0}, {10 * px, 0}, {20 * px, 0}}, 20},
+        {"beyond the top", {{200 * px, 0}}, 99 - 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceLink device(Platform);
+        TNSFunctionBase* function = device.List.GetOrCreate(513);
+        function->SetDescriptor(KindAnalog | Size12Bit << 7); // 0 to 99 shown, 4096 raw steps
+        function->AddLink(&device.Link);
+        function->SetValue(2000); // shows 48
+        TNSAnalogWidget widget(&Page);
+        widget.resize(80, 30);
+        widget.SetFunctions({function});
+        const QPoint press(40, 15);
+        SendMouseAt(&widget, QEvent::MouseButtonPress, press);
+        for (const QPoint& move : c.moves)
+            SendMouseAt(&widget, QEvent::MouseMove, press + move);
+        SendMouseAt(&widget, QEvent::MouseButtonRelease, press + c.moves.back());
+        Platform.Scheduler.runPending();
+
+        std::int32_t raw = 2000;
+        for (std::int32_t step : device.StepsWritten(513))
+            raw += step;
+        EXPECT_EQ(function->ToDisplay(raw), 48 + c.units);
+    }
+}
+
+TEST_F(WidgetsTest, WheelTurnsTheWidgetOneKnobStepPerNotch)
+{
+    struct Case {
+        std::vector<int> angles;
+        std::vector<std::int32_t> sent;
+    };
+    const Case cases[] = {
+        {{120}, {1}},
+        {{-240}, {255, 255}},
+        {{60, 60}, {1}}, // half notches add up
+        {{60, -120, -60}, {255}},
+    };
+    for (const Case& c : cases) {
+        Sent.clear();
+        auto function = MakeFunction(513, KindAnalog | Size12Bit << 7);
+        auto* widget = Bound<TNSAnalogWidget>(function.get());
+        for (int angle : c.angles)
+            EXPECT_TRUE(Wheel(widget, angle));
+        EXPECT_EQ(Sent, c.sent) << c.angles.front();
+        delete widget;
+    }
 }
 
 TEST_F(WidgetsTest, LightingWalksItsListAndStopsAtTheEnds)
@@ -277,6 +381,31 @@ TEST_F(WidgetsTest, RebindingLeavesTheOldFunctions)
         EXPECT_TRUE(widget.isHidden());
     }
     EXPECT_TRUE(second->Widgets().empty());
+}
+
+// A held call button that goes away, or loses its function, still sends the release: the
+// camera's call must not stay on.
+TEST_F(WidgetsTest, AHeldCallEndsWithItsReleaseWhenTheWidgetGoes)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TNSCallWidget*)> end;
+    };
+    const Case cases[] = {
+        {"destroyed", [](TNSCallWidget* widget) { delete widget; }},
+        {"unbound", [](TNSCallWidget* widget) { widget->SetFunctions({}); }},
+        {"hidden", [](TNSCallWidget* widget) { widget->hide(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sent.clear();
+        auto call = MakeFunction(CallFunctionId, KindSwitch, {0, 1}, {"Call", "Call"});
+        auto* widget = Bound<TNSCallWidget>(call.get());
+        SendMouse(widget, QEvent::MouseButtonPress, 10);
+        c.end(widget);
+        Platform.Scheduler.advance(3 * TNSCallWidget::RepeatIntervalMs);
+        EXPECT_EQ(Sent, (std::vector<std::int32_t>{1, 0}));
+    }
 }
 
 TEST_F(WidgetsTest, CallWidgetCallsWhileHeld)
