@@ -38,7 +38,8 @@ bool WaitUntil(const std::function<bool()>& condition)
 bool AllDevicesComplete(TNSSystem* system)
 {
     for (std::size_t i = 0; i < system->DeviceCount(); ++i) {
-        const TNSFunctionBase* status = system->DeviceAt(i)->Functions().Find(CameraCommId);
+        TNSDevice* device = system->DeviceAt(i);
+        const TNSFunctionBase* status = device->Functions().Find(StatusFunctionId(device->DeviceType()));
         if (!status || status->Value() != 1)
             return false;
     }

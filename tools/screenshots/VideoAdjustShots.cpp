@@ -1,15 +1,21 @@
 // Shots of the video adjust page: simulated cameras 1 to 4 selected, camera 1 current, its Gain row
-// focused so that the bottom strip shows what the knobs control.
+// focused so that the bottom strip shows what the knobs control; then every page that a shortcut
+// button leads to, of the camera and of the system mode, so that each can be checked by eye.
 
 #include "Shots.h"
 
 #include "FMain.h"
 #include "LiveCameras.h"
 #include "uFunctionGroups.h"
+#include "uMenuselect.h"
 #include "uNSWidgets.h"
 #include "uVAParameters.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -32,9 +38,50 @@ QWidget* VideoAdjustShot()
     return page;
 }
 
+// The page in camera or system mode, with the shortcut buttons of that mode, top to bottom.
+TF_VideoAdjust* PageInMode(bool system, std::vector<TMenuSelectButton*>& shortcuts)
+{
+    LiveCameras().SelectOnly({1, 2, 3, 4});
+    auto* page = new TF_VideoAdjust;
+    page->FormShow();
+    if (system)
+        page->But_SystemClick();
+    QCoreApplication::processEvents();
+    const QList<TMenuSelectButton*> buttons = page->findChild<QWidget*>("ButtonPanel1")->findChildren<TMenuSelectButton*>();
+    shortcuts.assign(buttons.begin(), buttons.end());
+    std::sort(shortcuts.begin(), shortcuts.end(), [](auto* a, auto* b) { return a->PageKey() < b->PageKey(); });
+    return page;
+}
+
+// "video_adjust_hd_detail", "system_ip_settings": the mode and the page's name.
+QString ShotName(bool system, const QString& page)
+{
+    QString name = page.toLower();
+    name.replace(QRegularExpression("[^a-z0-9]+"), "_");
+    return (system ? "system_" : "video_adjust_") + name;
+}
+
+void AddPageShots(bool system, std::vector<TShot>& shots)
+{
+    std::vector<TMenuSelectButton*> shortcuts;
+    const std::unique_ptr<TF_VideoAdjust> survey(PageInMode(system, shortcuts));
+    for (std::size_t at = 0; at < shortcuts.size(); ++at)
+        shots.push_back({ShotName(system, shortcuts[at]->ItemText()), [system, at]() -> QWidget* {
+                             std::vector<TMenuSelectButton*> buttons;
+                             TF_VideoAdjust* page = PageInMode(system, buttons);
+                             if (at < buttons.size())
+                                 page->ButtonPanel1ButtonClicked(buttons[at]);
+                             QCoreApplication::processEvents();
+                             return page;
+                         }});
+}
+
 } // namespace
 
 std::vector<TShot> VideoAdjustShots()
 {
-    return {{"video_adjust", VideoAdjustShot}};
+    std::vector<TShot> shots{{"video_adjust", VideoAdjustShot}};
+    AddPageShots(false, shots);
+    AddPageShots(true, shots);
+    return shots;
 }
