@@ -391,8 +391,9 @@ void TSelectedSystems::Remove(TNSSystem* system)
         --FRegistry->FCurrent;
     } else if (position == FRegistry->FCurrent) {
         FRegistry->FCurrent = 0;
-        // Another camera stands in only while this one is away; the operator never chose it.
-        if (!system->Online())
+        // Another camera stands in only while this one is away; the operator never chose it. When
+        // the stand-in goes away too, the operator's camera is still the one to return to.
+        if (!system->Online() && FRegistry->FReturningCurrent == 0)
             FRegistry->FReturningCurrent = system->Number();
     }
     Notify(system->Number(), SelectionRemoved);

@@ -277,7 +277,8 @@ void TF_CamSelection::RefreshButtons()
     else
         ShowGroupMembers(group, false);
     if (FContinuousSearch) {
-        ApplySelection(CurrentNumber());
+        // The camera the operator worked on takes over again as soon as it is back.
+        ApplySelection(FSystems.FReturningCurrent > 0 ? FSystems.FReturningCurrent : CurrentNumber());
         ActivateSelection(FSystems);
     }
     int shown = 0;

@@ -221,3 +221,20 @@ TEST_F(SystemTest, TheCurrentCameraStaysTheOperatorsAcrossItsOwnLapse)
     Registry.Selection().Add(&System(3));
     EXPECT_EQ(Registry.CurrentSystem(), &System(1));
 }
+
+TEST_F(SystemTest, TheOperatorsCameraReturnsAfterEverySystemLapsed)
+{
+    // The simulator restarted: all systems leave in number order, the stand-ins after the
+    // operator's camera too, and come back in number order.
+    for (int n : {1, 2, 3, 4})
+        Registry.Selection().Add(&System(n)); // never announced: off line
+    Registry.FCurrent = 2; // camera 3
+    for (int n : {1, 2, 3, 4})
+        Registry.Selection().Remove(&System(n));
+    EXPECT_EQ(Registry.CurrentSystem(), nullptr);
+    for (int n : {1, 2, 3, 4}) {
+        Registry.HandleName(DeviceCamera, "10.0.0.1", std::to_string(n), 1680);
+        Registry.Selection().Add(&System(n));
+    }
+    EXPECT_EQ(Registry.CurrentSystem(), &System(3));
+}
