@@ -28,7 +28,6 @@ enum : std::uint8_t {
 };
 
 constexpr int InfoRetryIntervalMs = 4000;
-constexpr std::uint16_t ColorCorrectorId = 986;
 
 class TNSControl : public TNSProt {
 public:

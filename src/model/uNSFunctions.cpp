@@ -193,7 +193,7 @@ void TNSFunctionBase::NotifyValue()
     if (FId == CallFunctionId && ModelHooks().SetCall)
         ModelHooks().SetCall(FSystem, FValue != 0);
     RaiseChange();
-    if (IsDiagnoseFunction() || FId == MonitoredFunctionId) {
+    if (IsDiagnoseFunction() || FId == TallyStateId) {
         if (auto handler = OnMonitor)
             handler(this);
     }

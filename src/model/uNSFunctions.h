@@ -3,6 +3,7 @@
 // value and a descriptor word that says how to show and edit it. Widgets bind to functions; the
 // functions write through the control links of their devices.
 
+#include "uFunctionIds.h"
 #include "uHelperFuncs.h"
 
 #include "Scheduler.h"
@@ -30,16 +31,6 @@ enum : std::uint8_t {
 enum : std::uint8_t { AvailabilityEnabled = 0, AvailabilityDisabled = 1, AvailabilityHidden = 2 };
 enum : std::uint8_t { AccessReadOnly = 1 };
 enum : std::uint8_t { SizeByte = 0, Size12Bit = 1, SizeWord = 2, SizeCodedDecimal = 3 };
-
-// Function ids with a treatment of their own.
-enum : std::uint16_t {
-    CallFunctionId = 785,
-    MonitoredFunctionId = 1809,
-    ColorCorrectorConfigId = 2326,
-    CameraCommId = 2433,
-    BaseStationCommId = 2434,
-    OcpCommId = 2435,
-};
 
 // The connection status function of a device type (1 base station, 2 camera head, 4 OCP); 0 for others.
 std::uint16_t StatusFunctionId(std::uint8_t deviceType);

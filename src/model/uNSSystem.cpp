@@ -248,7 +248,7 @@ void TNSSystem::DeviceStarted(TNSDevice* sender)
 
 std::string TNSSystem::CameraTypeText()
 {
-    const TNSFunctionBase* type = FindFunction(1055, DeviceAny);
+    const TNSFunctionBase* type = FindFunction(CameraTypeId, DeviceAny);
     return type ? type->FormatValue(type->Value()) : "unavailable";
 }
 

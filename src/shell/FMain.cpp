@@ -37,8 +37,6 @@ namespace {
 constexpr QColor FormColor(195, 208, 212);
 constexpr QColor StripColor(48, 48, 48);
 constexpr int ShortcutHeight = 38;
-constexpr std::uint16_t TallyStateId = 1809;
-constexpr std::uint16_t CameraTypeId = 1055;
 const char* const ServiceProgramNames[] = {"Service.exe", "Service"};
 
 void SetFontColor(QWidget* widget, const QColor& color)

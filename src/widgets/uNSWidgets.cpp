@@ -945,7 +945,7 @@ void TNSDiagBarWidget::paintEvent(QPaintEvent*)
     // The status function is looked at only while the bar still shows a live function, as both
     // go away with their device.
     const bool live = FirstDisplay() != nullptr;
-    if (live && FStatusFunction && (FStatusFunction->Value() == 3 || FStatusFunction->Value() == 4))
+    if (live && FStatusFunction && BarHasNoReading(FStatusFunction->Value()))
         return;
     const int percent = LevelPercent(FRawValue, FEmptyValue, FFullValue);
     if (percent == 0) {
@@ -980,7 +980,7 @@ void TNSUnitWidget::ChangeValue(std::int32_t value)
 {
     FSentValue = value;
     bool down = IsStepDown(value);
-    if (FFunctionId == 741 || FFunctionId == 743)
+    if (FFunctionId == ColorFunctionId || FFunctionId == HueFunctionId)
         down = !down;
     const std::int32_t magnitude = IsStepDown(value) ? std::abs(256 - value) : std::abs(value);
     std::uint16_t encoded = 0;
