@@ -35,12 +35,12 @@ enum : std::uint16_t {
     LastReportedId = 2456,
 };
 
-constexpr std::uint16_t ReadOnly = AccessReadOnly << 9;
-constexpr std::uint16_t Step = 1 << 6;
+constexpr std::uint8_t Stepped = 1; // relative: takes knob steps
 
-constexpr std::uint16_t Descriptor(std::uint8_t kind, std::uint8_t availability = AvailabilityEnabled, std::uint16_t fields = 0)
+constexpr std::uint16_t Descriptor(std::uint8_t kind, std::uint8_t availability = AvailabilityEnabled, std::uint8_t relative = 0,
+                                   std::uint8_t sizeCode = SizeByte, std::uint8_t access = 0)
 {
-    return static_cast<std::uint16_t>(kind | availability << 4 | fields);
+    return TDescriptor::Of(kind, availability, relative, sizeCode, access).Word();
 }
 
 const std::vector<std::string> ExecLabels = {"Exec", "Busy", "Ready", "Failed"};
@@ -160,7 +160,7 @@ TNSFunctionBase* TVekControl::Prepare(std::uint16_t id, std::uint16_t descriptor
 
 void TVekControl::AddOctetFunction(std::uint16_t id, std::uint8_t value, std::uint8_t availability)
 {
-    TNSFunctionBase* f = Prepare(id, Descriptor(KindAnalog, availability, Step), {}, StoreValue);
+    TNSFunctionBase* f = Prepare(id, Descriptor(KindAnalog, availability, Stepped), {}, StoreValue);
     f->SetRange(0, 255);
     f->SetDisplayValue(value);
 }
@@ -173,7 +173,7 @@ void TVekControl::AddOctetFunctions(std::uint16_t firstId, const TOctets& octets
 
 void TVekControl::AddFactFunction(std::uint16_t id, const std::string& text)
 {
-    Prepare(id, Descriptor(KindMode, AvailabilityEnabled, ReadOnly), {text}, StoreValue)->SetDisplayValue(0);
+    Prepare(id, Descriptor(KindMode, AvailabilityEnabled, 0, SizeByte, AccessReadOnly), {text}, StoreValue)->SetDisplayValue(0);
 }
 
 void TVekControl::AddExecFunction(std::uint16_t id, const std::vector<std::string>& labels, std::uint8_t availability,
@@ -203,7 +203,7 @@ void TVekControl::BuildPanelFunctions()
     calibrate->AddItems({0, 2}, {"Exec", "Ready"});
     calibrate->SetDisplayValue(0);
     for (int index = 0; index < 3; ++index) {
-        TNSFunctionBase* display = Prepare(static_cast<std::uint16_t>(BrightnessId + index), Descriptor(KindAnalog, AvailabilityEnabled, Step), {},
+        TNSFunctionBase* display = Prepare(static_cast<std::uint16_t>(BrightnessId + index), Descriptor(KindAnalog, AvailabilityEnabled, Stepped), {},
                                            [&s, index](TNSFunctionBase* f, std::int32_t step) { s.AdjustDisplay(index, f, step); });
         display->SetValue(s.StoredDisplayValue(index));
         s.AdjustDisplay(index, display, 0);
@@ -215,7 +215,7 @@ void TVekControl::BuildPanelFunctions()
     AddFactFunction(SerialId, FSerial);
     if (FSerialRead)
         ShowTrapDestination();
-    TNSFunctionBase* temperature = Prepare(TemperatureId, Descriptor(KindMode, AvailabilityEnabled, ReadOnly), {"Unknown"}, StoreValue);
+    TNSFunctionBase* temperature = Prepare(TemperatureId, Descriptor(KindMode, AvailabilityEnabled, 0, SizeByte, AccessReadOnly), {"Unknown"}, StoreValue);
     temperature->SetDisplayValue(0);
     s.WatchTemperature(temperature);
 }
@@ -232,7 +232,7 @@ void TVekControl::BuildScreenSaverFunctions()
     }
     TNSFunctionBase* file = Prepare(ScreenSaverFileId, Descriptor(KindMode), savers, std::bind(&TPanelServices::ChooseScreenSaver, &s, _1, _2));
     s.ChooseScreenSaver(file, s.StoredScreenSaver());
-    TNSFunctionBase* time = Prepare(ScreenSaverTimeId, Descriptor(KindAnalog, AvailabilityEnabled, Step | Size12Bit << 7), {},
+    TNSFunctionBase* time = Prepare(ScreenSaverTimeId, Descriptor(KindAnalog, AvailabilityEnabled, Stepped, Size12Bit), {},
                                     std::bind(&TPanelServices::AdjustScreenSaverTime, &s, _1, _2));
     time->SetRange(1, 999);
     time->SetValue(s.StoredScreenSaverTime());

@@ -225,7 +225,10 @@ void TNSFunctionBase::SendSteps(std::int32_t steps)
     SendRelativeBytes(ValueBytes(std::clamp(steps, -limit, limit)));
 }
 
-void TNSFunctionBase::SendRelativeBytes(const TBuffer& bytes) { WriteBytes(static_cast<std::uint16_t>(BuildDescriptor() | 1 << 6), bytes); }
+void TNSFunctionBase::SendRelativeBytes(const TBuffer& bytes)
+{
+    WriteBytes(TDescriptor(BuildDescriptor()).With(TDescriptor::Relative, 1).Word(), bytes);
+}
 
 // The value in the width of the function, negative ones in two's complement.
 TBuffer TNSFunctionBase::ValueBytes(std::int32_t v) const
@@ -244,13 +247,12 @@ void TNSFunctionBase::WriteBytes(std::uint16_t descriptor, const TBuffer& bytes)
 
 std::uint16_t TNSFunctionBase::BuildDescriptor() const
 {
-    return static_cast<std::uint16_t>(FKind | FAvailability << 4 | FRelative << 6 | FResolution << 7 | FAccess << 9);
+    return TDescriptor::Of(FKind, FAvailability, FRelative, FResolution, FAccess).Word();
 }
 
-void TNSFunctionBase::UpdateDescriptorBits(int shift, int width, std::uint8_t value)
+void TNSFunctionBase::UpdateDescriptorField(TDescriptor::TField field, std::uint8_t value)
 {
-    const std::uint16_t mask = static_cast<std::uint16_t>(((1 << width) - 1) << shift);
-    FDescriptor = static_cast<std::uint16_t>((FDescriptor & ~mask) | ((value << shift) & mask));
+    FDescriptor = TDescriptor(FDescriptor).With(field, value).Word();
 }
 
 void TNSFunctionBase::SetDescriptor(std::uint16_t word)
@@ -258,12 +260,13 @@ void TNSFunctionBase::SetDescriptor(std::uint16_t word)
     if (word == FDescriptor)
         return;
     FDescriptor = word;
-    SetKind(word & 0x0F);
-    SetAvailability((word >> 4) & 0x03);
-    SetRelative((word >> 6) & 0x01);
-    SetResolution((word >> 7) & 0x03);
-    SetAccess((word >> 9) & 0x03);
-    SetAlarm((word >> 11) & 0x01);
+    const TDescriptor d(word);
+    SetKind(d.Get(TDescriptor::Kind));
+    SetAvailability(d.Get(TDescriptor::Availability));
+    SetRelative(d.Get(TDescriptor::Relative));
+    SetResolution(d.Get(TDescriptor::SizeCode));
+    SetAccess(d.Get(TDescriptor::Access));
+    SetAlarm(d.Get(TDescriptor::Alarm));
 }
 
 void TNSFunctionBase::SetKind(std::uint8_t kind)
@@ -271,7 +274,7 @@ void TNSFunctionBase::SetKind(std::uint8_t kind)
     if (kind == FKind)
         return;
     FKind = kind;
-    UpdateDescriptorBits(0, 4, kind);
+    UpdateDescriptorField(TDescriptor::Kind, kind);
     if (kind == KindUnit) {
         FUnitKnown = false;
         const auto links = FLinks;
@@ -285,7 +288,7 @@ void TNSFunctionBase::SetAvailability(std::uint8_t availability)
     if (availability == FAvailability)
         return;
     FAvailability = availability;
-    UpdateDescriptorBits(4, 2, availability);
+    UpdateDescriptorField(TDescriptor::Availability, availability);
     TellWidgets([availability](TNSWidgetBase* w) { w->AvailabilityChanged(availability); });
     RaiseChange();
 }
@@ -295,7 +298,7 @@ void TNSFunctionBase::SetRelative(std::uint8_t relative)
     if (relative == FRelative)
         return;
     FRelative = relative;
-    UpdateDescriptorBits(6, 1, relative);
+    UpdateDescriptorField(TDescriptor::Relative, relative);
 }
 
 void TNSFunctionBase::SetResolution(std::uint8_t sizeCode)
@@ -303,7 +306,7 @@ void TNSFunctionBase::SetResolution(std::uint8_t sizeCode)
     if (sizeCode == FResolution)
         return;
     FResolution = sizeCode;
-    UpdateDescriptorBits(7, 2, sizeCode);
+    UpdateDescriptorField(TDescriptor::SizeCode, sizeCode);
 }
 
 void TNSFunctionBase::SetAccess(std::uint8_t access)
@@ -311,7 +314,7 @@ void TNSFunctionBase::SetAccess(std::uint8_t access)
     if (access == FAccess)
         return;
     FAccess = access;
-    UpdateDescriptorBits(9, 2, access);
+    UpdateDescriptorField(TDescriptor::Access, access);
     TellWidgets([access](TNSWidgetBase* w) { w->ReadWriteChanged(access); });
     RaiseChange();
 }
@@ -321,7 +324,7 @@ void TNSFunctionBase::SetAlarm(std::uint8_t alarm)
     if (alarm == FAlarm && !FForceNotify)
         return;
     FAlarm = alarm;
-    UpdateDescriptorBits(11, 1, alarm);
+    UpdateDescriptorField(TDescriptor::Alarm, alarm);
     if (auto handler = OnAlarm)
         handler(this);
     if (IsDiagnoseFunction() && ModelHooks().BroadcastStateChange)

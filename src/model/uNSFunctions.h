@@ -3,6 +3,7 @@
 // value and a descriptor word that says how to show and edit it. Widgets bind to functions; the
 // functions write through the control links of their devices.
 
+#include "uDescriptor.h"
 #include "uFunctionIds.h"
 #include "uHelperFuncs.h"
 
@@ -196,7 +197,7 @@ protected:
     std::int32_t Steps() const;
     TBuffer ValueBytes(std::int32_t value) const;
     void WriteBytes(std::uint16_t descriptor, const TBuffer& bytes);
-    void UpdateDescriptorBits(int shift, int width, std::uint8_t value);
+    void UpdateDescriptorField(TDescriptor::TField field, std::uint8_t value);
     template <typename Call>
     void TellWidgets(Call call);
     void RaiseChange();

@@ -19,7 +19,7 @@ public:
 
 std::uint16_t Descriptor(std::uint8_t kind, std::uint8_t sizeCode, bool relative = false)
 {
-    return static_cast<std::uint16_t>(kind | sizeCode << 7 | (relative ? 1 << 6 : 0));
+    return TDescriptor::Of(kind, AvailabilityEnabled, relative ? 1 : 0, sizeCode).Word();
 }
 
 } // namespace
@@ -260,4 +260,30 @@ TEST_F(WriteFixture, RelativeStepsAreAccelerated)
     f->SetResolution(SizeByte);
     f->SendValue(0xFD);
     EXPECT_EQ(Writes().back(), TBuffer{0xFD});
+}
+
+TEST(Descriptor, EachFieldHasItsPlaceInTheWord)
+{
+    const struct {
+        TDescriptor::TField field;
+        std::uint8_t value;
+        std::uint16_t word;
+    } cases[] = {
+        {TDescriptor::Kind, KindUnit, 0x0005},          {TDescriptor::Availability, AvailabilityHidden, 0x0020},
+        {TDescriptor::Relative, 1, 0x0040},             {TDescriptor::SizeCode, SizeCodedDecimal, 0x0180},
+        {TDescriptor::Access, AccessReadOnly, 0x0200},  {TDescriptor::Alarm, 1, 0x0800},
+        {TDescriptor::Kind, 0x1F, 0x000F}, // wider than its field: cut to it
+    };
+    for (const auto& c : cases) {
+        const TDescriptor d = TDescriptor().With(c.field, c.value);
+        EXPECT_EQ(d.Word(), c.word) << int(c.field);
+        // Clearing a field clears exactly its bits: the others stay.
+        const std::uint16_t fieldBits = TDescriptor().With(c.field, 0xFF).Word();
+        EXPECT_EQ(TDescriptor(0xFFFF).With(c.field, 0).Word(), 0xFFFF & ~fieldBits) << int(c.field);
+        EXPECT_EQ(fieldBits & c.word, c.word) << int(c.field);
+    }
+    const TDescriptor full = TDescriptor::Of(KindUnit, AvailabilityDisabled, 1, SizeWord, AccessReadOnly).With(TDescriptor::Alarm, 1);
+    EXPECT_EQ(full.Word(), 0x0B55);
+    EXPECT_EQ(full.Get(TDescriptor::SizeCode), SizeWord);
+    EXPECT_EQ(full.Get(TDescriptor::Availability), AvailabilityDisabled);
 }
