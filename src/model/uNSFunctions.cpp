@@ -245,6 +245,22 @@ void TNSFunctionBase::WriteBytes(std::uint16_t descriptor, const TBuffer& bytes)
         link->SendWrite(FId, descriptor, bytes);
 }
 
+std::optional<std::string> TNSFunctionBase::LabelOf(std::int32_t value) const
+{
+    for (std::size_t i = 0; i < FValues.size() && i < FTexts.size(); ++i)
+        if (FValues[i] == value)
+            return FTexts[i];
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> TNSFunctionBase::ValueOfLabel(const std::string& label) const
+{
+    for (std::size_t i = 0; i < FValues.size() && i < FTexts.size(); ++i)
+        if (FTexts[i] == label)
+            return FValues[i];
+    return std::nullopt;
+}
+
 std::uint16_t TNSFunctionBase::BuildDescriptor() const
 {
     return TDescriptor::Of(FKind, FAvailability, FRelative, FResolution, FAccess).Word();
@@ -384,10 +400,7 @@ std::string TNSFunctionBase::FormatValue(std::int32_t raw) const
     case KindMode:
     case KindSwitch:
     case KindList:
-        for (std::size_t i = 0; i < FValues.size() && i < FTexts.size(); ++i)
-            if (FValues[i] == raw)
-                return FTexts[i];
-        return std::to_string(raw);
+        return LabelOf(raw).value_or(std::to_string(raw));
     case KindText:
         return DeviceTextToUtf8(FData.data(), FData.size());
     case KindUnit: {

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -128,6 +129,10 @@ public:
     void AddItems(const std::vector<std::int32_t>& values, const std::vector<std::string>& labels);
     std::int32_t ItemIndex() const;
     std::string FormatValue(std::int32_t raw) const;
+    // The label of a value of the function's list; none when the list has no label for it.
+    std::optional<std::string> LabelOf(std::int32_t value) const;
+    // The value a label of the list stands for; none when the text is no label of it.
+    std::optional<std::int32_t> ValueOfLabel(const std::string& label) const;
 
     void AddLink(TNSControl* link);
     void RemoveLink(TNSControl* link);

@@ -897,10 +897,7 @@ void TNSStringWidget::UpdateValue(std::int32_t raw)
         if (shown->Kind() == KindText) {
             text = QString::fromStdString(shown->FormatValue(raw)); // the device's text, decoded
         } else if (shown->Kind() == KindMode || shown->Kind() == KindSwitch) {
-            const std::size_t count = std::min(shown->FValues.size(), shown->FTexts.size());
-            for (std::size_t i = 0; i < count && text.isEmpty(); ++i)
-                if (shown->FValues[i] == raw)
-                    text = QString::fromStdString(shown->FTexts[i]);
+            text = QString::fromStdString(shown->LabelOf(raw).value_or(""));
         }
     }
     SetValueText(text.isEmpty() ? QString::number(raw) : text);

@@ -56,15 +56,6 @@ void ForEachDevice(TNSSystem* system, Visit visit)
         visit(system->DeviceAt(i));
 }
 
-// The value a label of the function's list stands for; none when the text is no label.
-std::optional<std::int32_t> LabelValue(const TNSFunctionBase* f, const std::string& text)
-{
-    for (std::size_t i = 0; i < f->FTexts.size() && i < f->FValues.size(); ++i)
-        if (f->FTexts[i] == text)
-            return f->FValues[i];
-    return std::nullopt;
-}
-
 // A number as camctl reads it: an optional minus, digits without a leading zero, optionally a
 // point and decimals. Forms that readers take differently (010 as octal, 0x10, +5, 1e3) are none.
 struct TNumber {
@@ -354,7 +345,7 @@ int TCamCtl::Set(int number, std::uint16_t id, const std::string& text)
         }
         if (why = Unwritable(f); !why.empty())
             return ExitRefused;
-        if (const auto label = LabelValue(f, text)) {
+        if (const auto label = f->ValueOfLabel(text)) {
             raw = *label;
             return ExitOk;
         }

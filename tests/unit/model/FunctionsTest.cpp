@@ -287,3 +287,13 @@ TEST(Descriptor, EachFieldHasItsPlaceInTheWord)
     EXPECT_EQ(full.Get(TDescriptor::SizeCode), SizeWord);
     EXPECT_EQ(full.Get(TDescriptor::Availability), AvailabilityDisabled);
 }
+
+TEST(ValueLabels, LabelsAndValuesLookUpBothWays)
+{
+    TNSFunctionBase f(1224, 1);
+    f.AddItems({0, 3, 7}, {"Off", "Slow", "Fast"});
+    EXPECT_EQ(f.LabelOf(3), "Slow");
+    EXPECT_EQ(f.LabelOf(4), std::nullopt);
+    EXPECT_EQ(f.ValueOfLabel("Fast"), 7);
+    EXPECT_EQ(f.ValueOfLabel("fast"), std::nullopt); // labels are the device's texts, exactly
+}
