@@ -78,7 +78,7 @@ TNSName::TNSName(std::uint8_t type, bool enabled, const std::string& name)
     };
     const int asked = NameClientSettings().ReceiveBufferBytes;
     const int granted = OpenSocket(AdapterAddress());
-    if (granted < asked)
+    if (FSocket->isOpen() && granted < asked)
         qCWarning(lcNames, "name answers: the system granted a receive buffer of %d bytes of the %d asked for; answers of "
                            "many devices at once may be lost (raise net.core.rmem_max)", granted, asked);
     FThread = std::thread([this] { Execute(); });

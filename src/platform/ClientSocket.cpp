@@ -1,6 +1,5 @@
 #include "ClientSocket.h"
 
-
 namespace platform {
 
 void IClientSocket::changeState(SocketState next)

@@ -85,16 +85,15 @@ std::string TConnection::PeerText() const { return FPeerAddress + ":" + std::to_
 
 std::string TConnection::LinkName() const { return "link of protocol " + std::to_string(FProtocol); }
 
-void TConnection::LogEvent(const std::string& event)
+void TConnection::LogEvent(const std::string& event, bool fault)
 {
-    if (const auto line = FLogRepeats.Filter(event, platform::Scheduler().nowMs()))
-        qCInfo(lcLinks, "%s: %s", LinkName().c_str(), line->c_str());
-}
-
-void TConnection::LogFault(const std::string& event)
-{
-    if (const auto line = FLogRepeats.Filter(event, platform::Scheduler().nowMs()))
+    const auto line = FLogRepeats.Filter(event, platform::Scheduler().nowMs());
+    if (!line)
+        return;
+    if (fault)
         qCWarning(lcLinks, "%s: %s", LinkName().c_str(), line->c_str());
+    else
+        qCInfo(lcLinks, "%s: %s", LinkName().c_str(), line->c_str());
 }
 
 bool TConnection::IsConnected() const { return FSocket && FSocket->state() == platform::SocketState::Connected; }
@@ -149,7 +148,7 @@ void TConnection::SocketDataAvailable()
                          [this](std::uint16_t protocol, const TBuffer& payload) { HandleMessage(protocol, payload); });
     } catch (const std::exception& e) {
         // The socket aborts the link; only here is it known whose input it was.
-        LogFault("fault in data received from " + PeerText() + ", link aborted: " + e.what());
+        LogEvent("fault in data received from " + PeerText() + ", link aborted: " + e.what(), true);
         throw;
     }
 }

@@ -58,10 +58,10 @@ protected:
 
     void RaiseDisconnected(bool closedByUs);
 
-    // Writes a transition of this link to the links' log ("tavrin.links"), named by LinkName; the
-    // same transition again within a minute is only counted, so a flapping link stays readable.
-    void LogEvent(const std::string& event);
-    void LogFault(const std::string& event);
+    // Writes a transition of this link to the links' log ("tavrin.links"), named by LinkName, as a
+    // warning when it is a fault; the same transition again within a minute is only counted, so a
+    // flapping link stays readable.
+    void LogEvent(const std::string& event, bool fault = false);
 
 private:
     std::string FPeerAddress;

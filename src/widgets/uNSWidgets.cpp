@@ -892,14 +892,10 @@ void TNSStringWidget::SetValueText(const QString& text)
 void TNSStringWidget::UpdateValue(std::int32_t raw)
 {
     FRawValue = raw;
-    QString text;
-    if (const TNSFunctionBase* shown = FirstDisplay()) {
-        if (shown->Kind() == KindText) {
-            text = QString::fromStdString(shown->FormatValue(raw)); // the device's text, decoded
-        } else if (shown->Kind() == KindMode || shown->Kind() == KindSwitch) {
-            text = QString::fromStdString(shown->LabelOf(raw).value_or(""));
-        }
-    }
+    // A text value, or the label of a mode or switch, as the function formats it.
+    const TNSFunctionBase* shown = FirstDisplay();
+    const bool hasText = shown && (shown->Kind() == KindText || shown->Kind() == KindMode || shown->Kind() == KindSwitch);
+    const QString text = hasText ? QString::fromStdString(shown->FormatValue(raw)) : QString();
     SetValueText(text.isEmpty() ? QString::number(raw) : text);
 }
 
