@@ -2,13 +2,13 @@
 // What the model benchmarks share: a platform of doubles (no event loop, no network), a device
 // that owns links, and value messages for the functions of the menu.
 
-#include "uConnPortUpdateObserver.h"
-#include "uHelperFuncs.h"
-#include "uMenuTable.h"
+#include "transport/uConnPortUpdateObserver.h"
+#include "common/uHelperFuncs.h"
+#include "model/uMenuTable.h"
 
-#include "MemorySockets.h"
-#include "Platform.h"
-#include "VirtualScheduler.h"
+#include "platform/MemorySockets.h"
+#include "platform/Platform.h"
+#include "platform/VirtualScheduler.h"
 
 #include <set>
 #include <vector>

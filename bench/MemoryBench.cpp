@@ -3,7 +3,7 @@
 // 65536 references per list alone would take.
 #include "BenchSupport.h"
 
-#include "uNSSystem.h"
+#include "model/uNSSystem.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // The parameter area of a camera that offers every function of the menu: building it (pages,
 // rows, widgets and one layout), and one value change reaching a widget's text, beside the
 // formatting of that text alone.
-#include "uNSFunctions.h"
-#include "uNSGroups.h"
-#include "uVAParameters.h"
+#include "model/uNSFunctions.h"
+#include "shell/uNSGroups.h"
+#include "shell/uVAParameters.h"
 
 #include <QApplication>
 

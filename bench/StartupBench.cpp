@@ -9,8 +9,8 @@
 // this one ignores them.
 #include "CamsimRunner.h"
 
-#include "uNSName.h"
-#include "uNSSystem.h"
+#include "model/uNSName.h"
+#include "model/uNSSystem.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 // Stream reassembly throughput, beside a plain copy of the same arrivals as the floor it can reach.
-#include "uCircleBuffer.h"
+#include "transport/uCircleBuffer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "uAssert.h"
+#include "common/uAssert.h"
 
 #include <QDebug>
 

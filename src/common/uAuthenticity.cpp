@@ -1,6 +1,6 @@
-#include "uAuthenticity.h"
+#include "common/uAuthenticity.h"
 
-#include "uRegistry.h"
+#include "common/uRegistry.h"
 
 #include <QByteArray>
 #include <QFile>

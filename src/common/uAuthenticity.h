@@ -6,7 +6,7 @@
 //
 // Layout of a signed file: [contents] [signature: 64 bytes] ["TAVRSIG1": 8 bytes].
 
-#include "uHelperFuncs.h"
+#include "common/uHelperFuncs.h"
 
 #include <array>
 #include <string>

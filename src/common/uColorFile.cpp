@@ -1,4 +1,4 @@
-#include "uColorFile.h"
+#include "common/uColorFile.h"
 
 #include <algorithm>
 

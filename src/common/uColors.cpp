@@ -1,4 +1,4 @@
-#include "uColors.h"
+#include "common/uColors.h"
 
 TColor HalfMix(TColor a, TColor b)
 {

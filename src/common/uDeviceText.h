@@ -2,7 +2,7 @@
 // Texts on the wire (labels, units, names, text values) are in the devices' 8-bit code page,
 // Windows-1252, where 0xB0 is the degree sign; inside the program every text is UTF-8.
 
-#include "uHelperFuncs.h"
+#include "common/uHelperFuncs.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "uHelperFuncs.h"
+#include "common/uHelperFuncs.h"
 
 #include <cstring>
 

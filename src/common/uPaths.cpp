@@ -1,4 +1,4 @@
-#include "uPaths.h"
+#include "common/uPaths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "uRegistry.h"
+#include "common/uRegistry.h"
 
-#include "uAssert.h"
-#include "uPaths.h"
+#include "common/uAssert.h"
+#include "common/uPaths.h"
 
 #include <QDir>
 #include <QLoggingCategory>

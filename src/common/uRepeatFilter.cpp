@@ -1,4 +1,4 @@
-#include "uRepeatFilter.h"
+#include "common/uRepeatFilter.h"
 
 std::optional<std::string> TRepeatFilter::Filter(const std::string& line, std::int64_t nowMs)
 {

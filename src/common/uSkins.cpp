@@ -1,8 +1,8 @@
-#include "uSkins.h"
+#include "common/uSkins.h"
 
-#include "uAssert.h"
-#include "uColorFile.h"
-#include "uRegistry.h"
+#include "common/uAssert.h"
+#include "common/uColorFile.h"
+#include "common/uRegistry.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 // The built-in default skin is compiled into the program (":/skin/<page folder>/<file>") and holds
 // every picture the pages ask for.
 
-#include "uColors.h"
+#include "common/uColors.h"
 
 #include <QImage>
 

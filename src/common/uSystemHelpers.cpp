@@ -1,10 +1,10 @@
-#include "uSystemHelpers.h"
+#include "common/uSystemHelpers.h"
 
-#include "Platform.h"
-#include "RemovableDrives.h"
-#include "uAssert.h"
-#include "uPaths.h"
-#include "uRegistry.h"
+#include "platform/Platform.h"
+#include "platform/RemovableDrives.h"
+#include "common/uAssert.h"
+#include "common/uPaths.h"
+#include "common/uRegistry.h"
 
 #include <QCoreApplication>
 #include <QCursor>

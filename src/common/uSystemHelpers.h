@@ -3,8 +3,8 @@
 // program, removable drives, the computer name, pictures built into the program, deleting
 // folders, and the numeric and colour helpers for drawing. All run on the user-interface thread.
 
-#include "uColors.h"
-#include "uHelperFuncs.h"
+#include "common/uColors.h"
+#include "common/uHelperFuncs.h"
 
 #include <QImage>
 

@@ -1,4 +1,4 @@
-#include "FNotification.h"
+#include "controls/FNotification.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -6,10 +6,10 @@
 
 #include <array>
 
-#include "uNewTranBtn.h"
-#include "uSkins.h"
-#include "uSystemHelpers.h"
-#include "uVisuals.h"
+#include "controls/uNewTranBtn.h"
+#include "common/uSkins.h"
+#include "common/uSystemHelpers.h"
+#include "controls/uVisuals.h"
 
 namespace {
 

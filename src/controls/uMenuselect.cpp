@@ -1,13 +1,13 @@
-#include "uMenuselect.h"
+#include "controls/uMenuselect.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "uColors.h"
-#include "uMenuTable.h"
-#include "uScrollBar.h"
-#include "uVisuals.h"
+#include "common/uColors.h"
+#include "model/uMenuTable.h"
+#include "controls/uScrollBar.h"
+#include "controls/uVisuals.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "uSpecialPanels.h"
+#include "controls/uSpecialPanels.h"
 
 class TVekScrollBar;
 

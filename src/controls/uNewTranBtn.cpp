@@ -1,13 +1,13 @@
-#include "uNewTranBtn.h"
+#include "controls/uNewTranBtn.h"
 
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "Platform.h"
-#include "uSystemHelpers.h"
-#include "uVisuals.h"
+#include "platform/Platform.h"
+#include "common/uSystemHelpers.h"
+#include "controls/uVisuals.h"
 
 namespace {
 

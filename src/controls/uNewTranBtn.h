@@ -8,7 +8,7 @@
 // control takes the pointer, or a modal dialog (often one its own click opened) blocks the
 // button's window, the hold ends for good, and the release that may follow does not click.
 
-#include "Scheduler.h"
+#include "platform/Scheduler.h"
 
 #include <QImage>
 #include <QRect>

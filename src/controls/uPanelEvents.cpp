@@ -1,4 +1,4 @@
-#include "uPanelEvents.h"
+#include "controls/uPanelEvents.h"
 
 #include <QCoreApplication>
 #include <QObject>

@@ -1,9 +1,9 @@
-#include "uScrollBar.h"
+#include "controls/uScrollBar.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "uSkins.h"
+#include "common/uSkins.h"
 
 namespace {
 

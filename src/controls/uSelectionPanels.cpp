@@ -1,13 +1,13 @@
-#include "uSelectionPanels.h"
+#include "controls/uSelectionPanels.h"
 
 #include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "uMenuTable.h"
-#include "uPanelEvents.h"
-#include "uPaths.h"
-#include "uSystemHelpers.h"
+#include "model/uMenuTable.h"
+#include "controls/uPanelEvents.h"
+#include "common/uPaths.h"
+#include "common/uSystemHelpers.h"
 
 namespace uSelectionPanels {
 

@@ -15,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-#include "uSpecialPanels.h"
+#include "controls/uSpecialPanels.h"
 
 struct TMenuDefinition;
 

@@ -1,11 +1,11 @@
-#include "uSpecialButtons.h"
+#include "controls/uSpecialButtons.h"
 
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "uVisuals.h"
+#include "controls/uVisuals.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "uSpecialPanels.h"
+#include "controls/uSpecialPanels.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "uVisuals.h"
+#include "controls/uVisuals.h"
 
 #include <QFontDatabase>
 #include <QPainter>

@@ -6,7 +6,7 @@
 #include <QRect>
 #include <QWidget>
 
-#include "uSpecialPanels.h"
+#include "controls/uSpecialPanels.h"
 
 class QPainter;
 

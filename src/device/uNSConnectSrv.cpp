@@ -1,8 +1,8 @@
-#include "uNSConnectSrv.h"
+#include "device/uNSConnectSrv.h"
 
-#include "uAssert.h"
-#include "uNSConnect.h"
-#include "uPanelPorts.h"
+#include "common/uAssert.h"
+#include "transport/uNSConnect.h"
+#include "device/uPanelPorts.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // The panel's connect server: tells a client on which port a protocol is served, grants connect
 // requests and answers keep-alive requests (the connect protocol seen from the server's side).
 
-#include "uNSSockets.h"
+#include "transport/uNSSockets.h"
 
 #include <cstdint>
 

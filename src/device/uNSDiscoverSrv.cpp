@@ -1,12 +1,12 @@
-#include "uNSDiscoverSrv.h"
+#include "device/uNSDiscoverSrv.h"
 
-#include "uDeviceText.h"
-#include "uNSAbstract.h"
-#include "uNSConnect.h"
-#include "uNSName.h"
-#include "uPanelPorts.h"
+#include "common/uDeviceText.h"
+#include "transport/uNSAbstract.h"
+#include "transport/uNSConnect.h"
+#include "model/uNSName.h"
+#include "device/uPanelPorts.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <arpa/inet.h>
 

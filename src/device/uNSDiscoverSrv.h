@@ -2,7 +2,7 @@
 // The panel's discovery server: answers name requests with the panel's computer name, its
 // address and the port of its connect server, so service tools find it as it finds devices.
 
-#include "uNSSockets.h"
+#include "transport/uNSSockets.h"
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,11 @@
-#include "uNSLocalFunctions.h"
+#include "device/uNSLocalFunctions.h"
 
-#include "uNSConnectSrv.h"
-#include "uNSDiscoverSrv.h"
-#include "uPanelPorts.h"
+#include "device/uNSConnectSrv.h"
+#include "device/uNSDiscoverSrv.h"
+#include "device/uPanelPorts.h"
 
-#include "DeviceWatcher.h"
-#include "Platform.h"
+#include "platform/DeviceWatcher.h"
+#include "platform/Platform.h"
 
 namespace {
 

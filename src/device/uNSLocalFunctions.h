@@ -3,9 +3,9 @@
 // as a camera's, listed, reported and written through the control protocol by an endpoint that
 // answers inside the program instead of over a socket.
 
-#include "uNSControl.h"
-#include "uNSSystem.h"
-#include "uPanelServices.h"
+#include "model/uNSControl.h"
+#include "model/uNSSystem.h"
+#include "device/uPanelServices.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "uPanelPorts.h"
+#include "device/uPanelPorts.h"
 
 TPanelPorts& PanelPorts()
 {

@@ -1,8 +1,8 @@
-#include "uPanelServices.h"
+#include "device/uPanelServices.h"
 
-#include "uNSAbstract.h"
-#include "uNSFunctions.h"
-#include "uSkins.h"
+#include "transport/uNSAbstract.h"
+#include "model/uNSFunctions.h"
+#include "common/uSkins.h"
 
 #include <QLoggingCategory>
 #include <QSysInfo>

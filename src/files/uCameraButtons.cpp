@@ -1,4 +1,4 @@
-#include "uCameraButtons.h"
+#include "files/uCameraButtons.h"
 
 #include <QFile>
 #include <QMouseEvent>
@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "uNSSystem.h"
-#include "uVisuals.h"
+#include "model/uNSSystem.h"
+#include "controls/uVisuals.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <functional>
 #include <vector>
 
-#include "uCameraGroupsFile.h"
-#include "uSpecialPanels.h"
+#include "files/uCameraGroupsFile.h"
+#include "controls/uSpecialPanels.h"
 
 class TAllSystems;
 

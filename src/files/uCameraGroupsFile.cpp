@@ -1,4 +1,4 @@
-#include "uCameraGroupsFile.h"
+#include "files/uCameraGroupsFile.h"
 
 #include <stdexcept>
 

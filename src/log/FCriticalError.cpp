@@ -1,9 +1,9 @@
-#include "FCriticalError.h"
+#include "log/FCriticalError.h"
 
-#include "FNotification.h"
-#include "uNewTranBtn.h"
-#include "uSkins.h"
-#include "uVisuals.h"
+#include "controls/FNotification.h"
+#include "controls/uNewTranBtn.h"
+#include "common/uSkins.h"
+#include "controls/uVisuals.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

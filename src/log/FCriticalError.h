@@ -2,7 +2,7 @@
 // The critical error form: the logged history, an explanation, and buttons to copy the log to a
 // USB stick, to clear it, or to close the form.
 
-#include "uErrorLog.h"
+#include "log/uErrorLog.h"
 
 class QLabel;
 class QPlainTextEdit;

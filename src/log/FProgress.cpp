@@ -1,6 +1,6 @@
-#include "FProgress.h"
+#include "log/FProgress.h"
 
-#include "uVisuals.h"
+#include "controls/uVisuals.h"
 
 #include <QApplication>
 #include <QLabel>

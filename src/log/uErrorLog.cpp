@@ -1,8 +1,8 @@
-#include "uErrorLog.h"
+#include "log/uErrorLog.h"
 
-#include "uAssert.h"
-#include "uPaths.h"
-#include "uSystemHelpers.h"
+#include "common/uAssert.h"
+#include "common/uPaths.h"
+#include "common/uSystemHelpers.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "uMenuTable.h"
+#include "model/uMenuTable.h"
 
 #include <unordered_map>
 

@@ -1,9 +1,9 @@
-#include "uNSControl.h"
+#include "model/uNSControl.h"
 
-#include "uAssert.h"
-#include "uDeviceText.h"
+#include "common/uAssert.h"
+#include "common/uDeviceText.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "uNSFunctions.h"
+#include "model/uNSFunctions.h"
 
-#include "uAssert.h"
-#include "uDeviceText.h"
-#include "uMenuTable.h"
-#include "uNSControl.h"
+#include "common/uAssert.h"
+#include "common/uDeviceText.h"
+#include "model/uMenuTable.h"
+#include "model/uNSControl.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <cmath>

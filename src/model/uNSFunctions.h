@@ -3,11 +3,11 @@
 // value and a descriptor word that says how to show and edit it. Widgets bind to functions; the
 // functions write through the control links of their devices.
 
-#include "uDescriptor.h"
-#include "uFunctionIds.h"
-#include "uHelperFuncs.h"
+#include "model/uDescriptor.h"
+#include "model/uFunctionIds.h"
+#include "common/uHelperFuncs.h"
 
-#include "Scheduler.h"
+#include "platform/Scheduler.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "uNSName.h"
+#include "model/uNSName.h"
 
-#include "uDeviceText.h"
-#include "uNSAbstract.h"
+#include "common/uDeviceText.h"
+#include "transport/uNSAbstract.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <QLoggingCategory>
 

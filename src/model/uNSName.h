@@ -2,10 +2,10 @@
 // The name client: asks the network once a second which devices are there and hands every
 // answer (device type, name, address, connect port) to its receiver.
 
-#include "uHelperFuncs.h"
+#include "common/uHelperFuncs.h"
 
-#include "DatagramSocket.h"
-#include "Scheduler.h"
+#include "platform/DatagramSocket.h"
+#include "platform/Scheduler.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,10 +1,10 @@
-#include "uNSSystem.h"
+#include "model/uNSSystem.h"
 
-#include "uAssert.h"
-#include "uMenuTable.h"
-#include "uNSName.h"
+#include "common/uAssert.h"
+#include "model/uMenuTable.h"
+#include "model/uNSName.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Adapters.h"
+#include "platform/Adapters.h"
 
 #include <QElapsedTimer>
 #include <QFile>

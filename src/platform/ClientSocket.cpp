@@ -1,4 +1,4 @@
-#include "ClientSocket.h"
+#include "platform/ClientSocket.h"
 
 namespace platform {
 

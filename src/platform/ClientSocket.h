@@ -2,8 +2,8 @@
 // The asynchronous TCP client socket that every protocol link owns. Events arrive on the main
 // thread through the event loop, never from inside the call that caused them.
 
-#include "DatagramSocket.h"
-#include "Servers.h"
+#include "platform/DatagramSocket.h"
+#include "platform/Servers.h"
 
 #include <cstddef>
 #include <cstdint>

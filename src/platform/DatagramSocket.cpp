@@ -1,6 +1,6 @@
-#include "DatagramSocket.h"
+#include "platform/DatagramSocket.h"
 
-#include "QtClientSocket.h"
+#include "platform/QtClientSocket.h"
 
 #include <QSocketNotifier>
 

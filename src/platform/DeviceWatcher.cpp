@@ -1,4 +1,4 @@
-#include "DeviceWatcher.h"
+#include "platform/DeviceWatcher.h"
 
 #include <QLoggingCategory>
 #include <QSocketNotifier>

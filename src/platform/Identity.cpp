@@ -1,6 +1,6 @@
-#include "Identity.h"
+#include "platform/Identity.h"
 
-#include "SystemBus.h"
+#include "platform/SystemBus.h"
 
 #include <QString>
 #include <QSysInfo>

@@ -1,4 +1,4 @@
-#include "MemorySockets.h"
+#include "platform/MemorySockets.h"
 
 #include <algorithm>
 #include <deque>

@@ -3,8 +3,8 @@
 // and port; the test drives the far end of every connection through a MemoryPeer. Every event
 // is posted through the scheduler, as a real socket reports it from the event loop.
 
-#include "ClientSocket.h"
-#include "Scheduler.h"
+#include "platform/ClientSocket.h"
+#include "platform/Scheduler.h"
 
 #include <map>
 #include <mutex>

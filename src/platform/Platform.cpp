@@ -1,7 +1,7 @@
-#include "Platform.h"
+#include "platform/Platform.h"
 
-#include "QtClientSocket.h"
-#include "QtScheduler.h"
+#include "platform/QtClientSocket.h"
+#include "platform/QtScheduler.h"
 
 namespace platform {
 

@@ -2,13 +2,13 @@
 // The platform services that the program's layers use. The program runs on the real ones; a test
 // installs its doubles for its own lifetime with ScopedPlatform.
 
-#include "Adapters.h"
-#include "ClientSocket.h"
-#include "DeviceWatcher.h"
-#include "Identity.h"
-#include "Power.h"
-#include "Scheduler.h"
-#include "ServiceManager.h"
+#include "platform/Adapters.h"
+#include "platform/ClientSocket.h"
+#include "platform/DeviceWatcher.h"
+#include "platform/Identity.h"
+#include "platform/Power.h"
+#include "platform/Scheduler.h"
+#include "platform/ServiceManager.h"
 
 namespace platform {
 

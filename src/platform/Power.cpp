@@ -1,6 +1,6 @@
-#include "Power.h"
+#include "platform/Power.h"
 
-#include "SystemBus.h"
+#include "platform/SystemBus.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "QtClientSocket.h"
+#include "platform/QtClientSocket.h"
 
 #include <QSocketNotifier>
 #include <QTcpSocket>

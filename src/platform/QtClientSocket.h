@@ -1,5 +1,5 @@
 #pragma once
-#include "ClientSocket.h"
+#include "platform/ClientSocket.h"
 
 namespace platform {
 

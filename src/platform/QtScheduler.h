@@ -1,5 +1,5 @@
 #pragma once
-#include "Scheduler.h"
+#include "platform/Scheduler.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "RemovableDrives.h"
+#include "platform/RemovableDrives.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "Servers.h"
+#include "platform/Servers.h"
 
-#include "QtClientSocket.h"
+#include "platform/QtClientSocket.h"
 
 #include <QHostAddress>
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
-#include "ServiceManager.h"
+#include "platform/ServiceManager.h"
 
-#include "SystemBus.h"
+#include "platform/SystemBus.h"
 
 #include <QCoreApplication>
 #include <QDBusError>

@@ -1,4 +1,4 @@
-#include "SystemBus.h"
+#include "platform/SystemBus.h"
 
 #include <QDBusConnection>
 #include <QLoggingCategory>

@@ -1,17 +1,17 @@
-#include "FCamSelectOptions.h"
+#include "shell/FCamSelectOptions.h"
 
 #include <QInputDialog>
 
-#include "FCamSelection.h"
-#include "FGroupSelection.h"
-#include "FNotification.h"
-#include "uCameraButtons.h"
-#include "uColors.h"
-#include "uDialogParts.h"
-#include "uNSSystem.h"
-#include "uNewTranBtn.h"
-#include "uSkins.h"
-#include "uVisuals.h"
+#include "shell/FCamSelection.h"
+#include "shell/FGroupSelection.h"
+#include "controls/FNotification.h"
+#include "files/uCameraButtons.h"
+#include "common/uColors.h"
+#include "shell/uDialogParts.h"
+#include "model/uNSSystem.h"
+#include "controls/uNewTranBtn.h"
+#include "common/uSkins.h"
+#include "controls/uVisuals.h"
 
 namespace {
 

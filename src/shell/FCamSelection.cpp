@@ -1,4 +1,4 @@
-#include "FCamSelection.h"
+#include "shell/FCamSelection.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -6,19 +6,19 @@
 #include <QKeyEvent>
 #include <QLabel>
 
-#include "FCamSelectOptions.h"
-#include "FNotification.h"
-#include "uCameraButtons.h"
-#include "uColors.h"
-#include "uDialogParts.h"
-#include "uFormController.h"
-#include "uNSSystem.h"
-#include "uNewTranBtn.h"
-#include "uPanelEvents.h"
-#include "uPaths.h"
-#include "uScrollBar.h"
-#include "uSkins.h"
-#include "uVisuals.h"
+#include "shell/FCamSelectOptions.h"
+#include "controls/FNotification.h"
+#include "files/uCameraButtons.h"
+#include "common/uColors.h"
+#include "shell/uDialogParts.h"
+#include "shell/uFormController.h"
+#include "model/uNSSystem.h"
+#include "controls/uNewTranBtn.h"
+#include "controls/uPanelEvents.h"
+#include "common/uPaths.h"
+#include "controls/uScrollBar.h"
+#include "common/uSkins.h"
+#include "controls/uVisuals.h"
 
 namespace {
 

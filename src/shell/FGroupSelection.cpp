@@ -1,12 +1,12 @@
-#include "FGroupSelection.h"
+#include "shell/FGroupSelection.h"
 
-#include "FCamSelection.h"
-#include "uCameraButtons.h"
-#include "uColors.h"
-#include "uDialogParts.h"
-#include "uNewTranBtn.h"
-#include "uSkins.h"
-#include "uVisuals.h"
+#include "shell/FCamSelection.h"
+#include "files/uCameraButtons.h"
+#include "common/uColors.h"
+#include "shell/uDialogParts.h"
+#include "controls/uNewTranBtn.h"
+#include "common/uSkins.h"
+#include "controls/uVisuals.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // of rows, a column of shortcut buttons to those pages, the values the knobs control in the
 // bottom strip, and the main menu leading to the other pages.
 
-#include "uNSGroups.h"
+#include "shell/uNSGroups.h"
 
 #include <QLabel>
 #include <QWidget>

@@ -1,8 +1,8 @@
-#include "FScreenLock.h"
+#include "shell/FScreenLock.h"
 
-#include "uVisuals.h"
+#include "controls/uVisuals.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -4,7 +4,7 @@
 // squares at opposite sides of the screen within five seconds of each other; nothing else (no key,
 // no close request) ends the lock.
 
-#include "Scheduler.h"
+#include "platform/Scheduler.h"
 
 #include <QDialog>
 

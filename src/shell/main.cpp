@@ -1,17 +1,17 @@
 // tavrin: the master control panel program.
-#include "FCamSelection.h"
-#include "FMain.h"
-#include "uFormController.h"
-#include "uOptions.h"
-#include "uProgramHooks.h"
+#include "shell/FCamSelection.h"
+#include "shell/FMain.h"
+#include "shell/uFormController.h"
+#include "shell/uOptions.h"
+#include "shell/uProgramHooks.h"
 
-#include "FCriticalError.h"
-#include "FNotification.h"
-#include "uCallIndicator.h"
-#include "uErrorLog.h"
-#include "uNSLocalFunctions.h"
-#include "uNSSystem.h"
-#include "uSystemHelpers.h"
+#include "log/FCriticalError.h"
+#include "controls/FNotification.h"
+#include "widgets/uCallIndicator.h"
+#include "log/uErrorLog.h"
+#include "device/uNSLocalFunctions.h"
+#include "model/uNSSystem.h"
+#include "common/uSystemHelpers.h"
 
 #include <QApplication>
 #include <QScopeGuard>

@@ -1,13 +1,13 @@
-#include "uDialogParts.h"
+#include "shell/uDialogParts.h"
 
 #include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "uNewTranBtn.h"
-#include "uSkins.h"
-#include "uSpecialPanels.h"
-#include "uVisuals.h"
+#include "controls/uNewTranBtn.h"
+#include "common/uSkins.h"
+#include "controls/uSpecialPanels.h"
+#include "controls/uVisuals.h"
 
 const QColor DialogPanelColor(173, 183, 186);
 

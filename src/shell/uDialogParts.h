@@ -1,7 +1,7 @@
 #pragma once
 // Building blocks of the shell's small borderless dialogs: named panels and picture buttons.
 
-#include "uVisuals.h"
+#include "controls/uVisuals.h"
 
 #include <QColor>
 #include <QRect>

@@ -1,6 +1,6 @@
-#include "uFormController.h"
+#include "shell/uFormController.h"
 
-#include "uPanelEvents.h"
+#include "controls/uPanelEvents.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

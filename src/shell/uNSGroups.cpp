@@ -1,6 +1,6 @@
-#include "uNSGroups.h"
+#include "shell/uNSGroups.h"
 
-#include "uSkins.h"
+#include "common/uSkins.h"
 
 #include <memory>
 #include <unordered_map>

@@ -5,8 +5,8 @@
 // page displays; the selections are the operator's choices for the video adjust page, the
 // settings overview and the scene file pages.
 
-#include "uColors.h"
-#include "uMenuTable.h"
+#include "common/uColors.h"
+#include "model/uMenuTable.h"
 
 #include <array>
 #include <bitset>

@@ -1,8 +1,8 @@
-#include "uOptions.h"
+#include "shell/uOptions.h"
 
-#include "uNSName.h"
-#include "uPanelPorts.h"
-#include "uPaths.h"
+#include "model/uNSName.h"
+#include "device/uPanelPorts.h"
+#include "common/uPaths.h"
 
 #include <QCommandLineParser>
 #include <QStringList>

@@ -1,12 +1,12 @@
-#include "uProgramHooks.h"
+#include "shell/uProgramHooks.h"
 
-#include "FCamSelection.h"
-#include "FMain.h"
-#include "uFormController.h"
-#include "uNSFunctions.h"
-#include "uNSGroups.h"
-#include "uNSLocalFunctions.h"
-#include "uNSWidgetFactory.h"
+#include "shell/FCamSelection.h"
+#include "shell/FMain.h"
+#include "shell/uFormController.h"
+#include "model/uNSFunctions.h"
+#include "shell/uNSGroups.h"
+#include "device/uNSLocalFunctions.h"
+#include "widgets/uNSWidgetFactory.h"
 
 void ConnectModelToPages()
 {

@@ -1,9 +1,9 @@
-#include "uVAParameters.h"
+#include "shell/uVAParameters.h"
 
-#include "uAssert.h"
-#include "uNSFunctions.h"
-#include "uNSSystem.h"
-#include "uNSWidgetFactory.h"
+#include "common/uAssert.h"
+#include "model/uNSFunctions.h"
+#include "model/uNSSystem.h"
+#include "widgets/uNSWidgetFactory.h"
 
 #include <QApplication>
 

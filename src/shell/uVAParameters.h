@@ -3,10 +3,10 @@
 // built function by function. Pages, rows and widgets are found again by name through hash tables:
 // pages by their name, rows by their page and key, widgets by their function id in decimal.
 
-#include "uFunctionGroups.h"
-#include "uNSGroups.h"
+#include "widgets/uFunctionGroups.h"
+#include "shell/uNSGroups.h"
 
-#include "HashTable.h"
+#include "status/HashTable.h"
 
 #include <QColor>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "HashTable.h"
+#include "status/HashTable.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "uCircleBuffer.h"
+#include "transport/uCircleBuffer.h"
 
-#include "uAssert.h"
+#include "common/uAssert.h"
 
 #include <algorithm>
 #include <cstring>

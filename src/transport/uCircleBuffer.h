@@ -1,7 +1,7 @@
 #pragma once
 // The ring in which a stream connection reassembles frames, and the reassembly itself.
 
-#include "uHelperFuncs.h"
+#include "common/uHelperFuncs.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "uConnPortUpdateObserver.h"
+#include "transport/uConnPortUpdateObserver.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "uNSAbstract.h"
+#include "transport/uNSAbstract.h"
 
-#include "uAssert.h"
+#include "common/uAssert.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <QLoggingCategory>
 

@@ -2,13 +2,13 @@
 // The base of every client link to a device: one TCP socket, a ring that reassembles the
 // received frames, and a virtual handler that each protocol layer extends.
 
-#include "uCircleBuffer.h"
-#include "uHelperFuncs.h"
-#include "uRepeatFilter.h"
+#include "transport/uCircleBuffer.h"
+#include "common/uHelperFuncs.h"
+#include "common/uRepeatFilter.h"
 
-#include "Adapters.h"
-#include "ClientSocket.h"
-#include "Scheduler.h"
+#include "platform/Adapters.h"
+#include "platform/ClientSocket.h"
+#include "platform/Scheduler.h"
 
 #include <functional>
 #include <memory>

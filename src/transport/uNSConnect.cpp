@@ -1,8 +1,8 @@
-#include "uNSConnect.h"
+#include "transport/uNSConnect.h"
 
-#include "uAssert.h"
+#include "common/uAssert.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 // ---------------------------------------------------------------------------------- TNSConnect
 

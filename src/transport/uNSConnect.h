@@ -2,10 +2,10 @@
 // The connect protocol (port request, connect request, keep-alive, disconnect) and the protocol
 // link built on it, which finds its protocol's port on the device and keeps the link up.
 
-#include "uConnPortUpdateObserver.h"
-#include "uNSAbstract.h"
+#include "transport/uConnPortUpdateObserver.h"
+#include "transport/uNSAbstract.h"
 
-#include "Scheduler.h"
+#include "platform/Scheduler.h"
 
 // Message types of the connect protocol.
 enum : std::uint8_t {

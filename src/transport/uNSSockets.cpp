@@ -1,8 +1,8 @@
-#include "uNSSockets.h"
+#include "transport/uNSSockets.h"
 
-#include "uAssert.h"
+#include "common/uAssert.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <QLoggingCategory>
 

@@ -3,9 +3,9 @@
 // message handler, and replies go back to whoever sent the input being handled. The derived
 // servers only override the message handler.
 
-#include "uHelperFuncs.h"
+#include "common/uHelperFuncs.h"
 
-#include "Servers.h"
+#include "platform/Servers.h"
 
 #include <functional>
 #include <map>

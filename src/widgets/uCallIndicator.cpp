@@ -1,10 +1,10 @@
-#include "uCallIndicator.h"
+#include "widgets/uCallIndicator.h"
 
-#include "uNSFunctions.h"
-#include "uSystemHelpers.h"
-#include "uVisuals.h"
+#include "model/uNSFunctions.h"
+#include "common/uSystemHelpers.h"
+#include "controls/uVisuals.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <QLabel>
 #include <QPainter>

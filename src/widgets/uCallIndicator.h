@@ -3,7 +3,7 @@
 // operator's call lights the lamp and shows the calling system's number; when the call ends the
 // lamp blinks for a while and goes dark, and the number stays until the operator taps an indicator.
 
-#include "Scheduler.h"
+#include "platform/Scheduler.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "uFunctionGroups.h"
+#include "widgets/uFunctionGroups.h"
 
-#include "uColors.h"
-#include "uVisuals.h"
+#include "common/uColors.h"
+#include "controls/uVisuals.h"
 
 #include <QPainter>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "uNSCamTypeWidgets.h"
+#include "widgets/uNSCamTypeWidgets.h"
 
 TNSCamTypeWidgets::TNSCamTypeWidgets(QWidget* parent) : TNSModeWidget(parent)
 {

@@ -2,7 +2,7 @@
 // The camera type of the current camera system, shown by name in the pages' bottom strip. Display
 // only: it never edits and stays visible whatever the type function's availability.
 
-#include "uNSWidgets.h"
+#include "widgets/uNSWidgets.h"
 
 class TNSCamTypeWidgets : public TNSModeWidget {
 public:

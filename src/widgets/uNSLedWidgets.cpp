@@ -1,6 +1,6 @@
-#include "uNSLedWidgets.h"
+#include "widgets/uNSLedWidgets.h"
 
-#include "uSkins.h"
+#include "common/uSkins.h"
 
 #include <QPainter>
 

@@ -2,7 +2,7 @@
 // The tally LEDs of a camera system, and the invisible matrix widget that turns a function value
 // into a short text for the panel's character displays and lamp.
 
-#include "uNSWidgets.h"
+#include "widgets/uNSWidgets.h"
 
 #include <QImage>
 

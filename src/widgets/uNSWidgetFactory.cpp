@@ -1,6 +1,6 @@
-#include "uNSWidgetFactory.h"
+#include "widgets/uNSWidgetFactory.h"
 
-#include "uAssert.h"
+#include "common/uAssert.h"
 
 #include <QWidget>
 

@@ -3,9 +3,9 @@
 // and puts it into a group panel. Most functions get their widget from their kind; a fixed list of
 // ids gets a special widget, often one that shows one function and changes another.
 
-#include "uNSWidgets.h"
+#include "widgets/uNSWidgets.h"
 
-#include "uMenuTable.h"
+#include "model/uMenuTable.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,12 @@
-#include "uNSWidgets.h"
+#include "widgets/uNSWidgets.h"
 
-#include "uAssert.h"
-#include "uNSControl.h"
-#include "uSpecialPanels.h"
-#include "uSystemHelpers.h"
-#include "uVisuals.h"
+#include "common/uAssert.h"
+#include "model/uNSControl.h"
+#include "controls/uSpecialPanels.h"
+#include "common/uSystemHelpers.h"
+#include "controls/uVisuals.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <QAction>
 #include <QMenu>

@@ -5,8 +5,8 @@
 // Widgets write through the functions' SendValue (the unit widget alone puts its own step encoding
 // on the functions' links); the value they show changes only when the device answers.
 
-#include "uNSFunctions.h"
-#include "uNSSystem.h"
+#include "model/uNSFunctions.h"
+#include "model/uNSSystem.h"
 
 #include <QColor>
 #include <QString>

@@ -1,7 +1,7 @@
 // Fuzz target of the camera groups file: an input is the content of "CameraGroups.dat". Whatever
 // it holds, the reader ends, and a file written from the groups it kept reads back to the same
 // groups without a fault.
-#include "uCameraGroupsFile.h"
+#include "files/uCameraGroupsFile.h"
 
 #include <cstddef>
 #include <cstdint>

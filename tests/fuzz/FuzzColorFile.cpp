@@ -1,8 +1,8 @@
 // Fuzz target of the skins' colour files: an input is the text of a "Colors.cfg". Whatever the
 // file holds, every colour read from it is a 24-bit value and lists never store past their end.
-#include "uAssert.h"
-#include "uColorFile.h"
-#include "uSkins.h"
+#include "common/uAssert.h"
+#include "common/uColorFile.h"
+#include "common/uSkins.h"
 
 #include <algorithm>
 #include <array>

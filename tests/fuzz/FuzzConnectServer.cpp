@@ -7,12 +7,12 @@
 // Each client is checked against a plain model of its own: the bytes it has held back, the
 // replies it must have got, and whether the server has closed it. A frame the server cannot use
 // ends that client and no other.
-#include "uNSConnectSrv.h"
-#include "uPanelPorts.h"
+#include "device/uNSConnectSrv.h"
+#include "device/uPanelPorts.h"
 
-#include "MemorySockets.h"
-#include "Platform.h"
-#include "VirtualScheduler.h"
+#include "platform/MemorySockets.h"
+#include "platform/Platform.h"
+#include "platform/VirtualScheduler.h"
 
 #include <array>
 #include <optional>

@@ -1,12 +1,12 @@
 // Fuzz target of the control protocol handler: an input is a sequence of messages as a device
 // would send them, each a length byte followed by that many payload bytes. A fault ends only the
 // message at hand (the link would be aborted); the functions it built stay, as they do for real.
-#include "uAssert.h"
-#include "uNSControl.h"
+#include "common/uAssert.h"
+#include "model/uNSControl.h"
 
-#include "MemorySockets.h"
-#include "Platform.h"
-#include "VirtualScheduler.h"
+#include "platform/MemorySockets.h"
+#include "platform/Platform.h"
+#include "platform/VirtualScheduler.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 // Every datagram is checked against a plain model: each complete frame up to the first one of
 // another protocol is looked at, an incomplete frame ends the datagram, and each request for
 // this panel gets the one answer there is, sent to that datagram's sender.
-#include "uNSDiscoverSrv.h"
-#include "uPanelPorts.h"
+#include "device/uNSDiscoverSrv.h"
+#include "device/uPanelPorts.h"
 
-#include "MemorySockets.h"
-#include "Platform.h"
-#include "VirtualScheduler.h"
+#include "platform/MemorySockets.h"
+#include "platform/Platform.h"
+#include "platform/VirtualScheduler.h"
 
 #include <string>
 

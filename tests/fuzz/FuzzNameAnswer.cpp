@@ -1,7 +1,7 @@
 // Fuzz target of the name answer parser: an input is one datagram received on the name port.
 // Beyond staying inside the datagram, every answer handed out must have come from a frame of its
 // own that holds its whole name, address and port.
-#include "uNSName.h"
+#include "model/uNSName.h"
 
 #include <algorithm>
 

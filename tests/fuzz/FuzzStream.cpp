@@ -13,8 +13,8 @@
 // Every stored byte is also kept in a plain model of the connection, against which each frame
 // handed out is compared. A fault closes the connection: the ring is cleared, the rest of that
 // arrival is lost with it and the next arrival starts a new connection.
-#include "uAssert.h"
-#include "uCircleBuffer.h"
+#include "common/uAssert.h"
+#include "transport/uCircleBuffer.h"
 
 #include <algorithm>
 #include <cstring>

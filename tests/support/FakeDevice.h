@@ -2,14 +2,14 @@
 // A device on the in-memory network: a connect server and a protocol server that answer the
 // connect protocol as the test configures them, and record every message they receive.
 
-#include "uConnPortUpdateObserver.h"
-#include "uHelperFuncs.h"
-#include "uNSConnect.h"
+#include "transport/uConnPortUpdateObserver.h"
+#include "common/uHelperFuncs.h"
+#include "transport/uNSConnect.h"
 
-#include "Adapters.h"
-#include "MemorySockets.h"
-#include "Platform.h"
-#include "VirtualScheduler.h"
+#include "platform/Adapters.h"
+#include "platform/MemorySockets.h"
+#include "platform/Platform.h"
+#include "platform/VirtualScheduler.h"
 
 #include <memory>
 #include <string>

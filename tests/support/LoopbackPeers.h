@@ -3,7 +3,7 @@
 // until a condition holds. Servers on loopback answer within milliseconds; the pump's bound only
 // keeps a broken test from hanging.
 
-#include "uHelperFuncs.h"
+#include "common/uHelperFuncs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

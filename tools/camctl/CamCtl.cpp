@@ -1,7 +1,7 @@
 #include "CamCtl.h"
 
-#include "uMenuTable.h"
-#include "uNSName.h"
+#include "model/uMenuTable.h"
+#include "model/uNSName.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

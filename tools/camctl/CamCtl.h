@@ -4,7 +4,7 @@
 
 #include "StopSignals.h"
 
-#include "uNSSystem.h"
+#include "model/uNSSystem.h"
 
 #include <functional>
 #include <iosfwd>

@@ -6,7 +6,7 @@
 //   camctl watch SYSTEM [--duration MS]   (SIGINT or SIGTERM end it as the duration does)
 #include "CamCtl.h"
 
-#include "uNSName.h"
+#include "model/uNSName.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

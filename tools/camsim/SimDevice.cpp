@@ -2,7 +2,7 @@
 
 #include "SimWire.h"
 
-#include "uNSConnect.h"
+#include "transport/uNSConnect.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

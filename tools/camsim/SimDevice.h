@@ -5,7 +5,7 @@
 
 #include "SimControl.h"
 
-#include "uCircleBuffer.h"
+#include "transport/uCircleBuffer.h"
 
 #include <QObject>
 

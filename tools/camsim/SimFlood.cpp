@@ -1,6 +1,6 @@
 #include "SimFlood.h"
 
-#include "uHelperFuncs.h"
+#include "common/uHelperFuncs.h"
 
 #include <cstdio>
 

@@ -36,7 +36,7 @@
 // scattered.
 #include "SimFunctions.h"
 
-#include "uMenuTable.h"
+#include "model/uMenuTable.h"
 
 #include <QStringEncoder>
 #include <QStringList>

@@ -4,7 +4,7 @@
 // (SimFunctions.cpp), so it follows the menu without a list of its own; only the partners that
 // the menu's controls show or drive are listed there.
 
-#include "uHelperFuncs.h"
+#include "common/uHelperFuncs.h"
 
 #include <cstdint>
 #include <optional>

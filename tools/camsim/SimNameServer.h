@@ -3,7 +3,7 @@
 // per matching device, with its type, its name (the system number), the address and its
 // connect port.
 
-#include "uHelperFuncs.h"
+#include "common/uHelperFuncs.h"
 
 #include <QElapsedTimer>
 #include <QObject>

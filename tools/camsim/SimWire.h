@@ -1,7 +1,7 @@
 #pragma once
 // Writing frames to the simulator's clients.
 
-#include "uHelperFuncs.h"
+#include "common/uHelperFuncs.h"
 
 #include <QTcpSocket>
 

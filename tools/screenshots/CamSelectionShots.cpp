@@ -1,8 +1,8 @@
 // Shots of the camera selection with a dozen simulated systems on line, and of the group dialogs.
 
-#include "FCamSelectOptions.h"
-#include "FCamSelection.h"
-#include "FGroupSelection.h"
+#include "shell/FCamSelectOptions.h"
+#include "shell/FCamSelection.h"
+#include "shell/FGroupSelection.h"
 #include "LiveCameras.h"
 #include "Shots.h"
 

@@ -4,17 +4,17 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "FNotification.h"
+#include "controls/FNotification.h"
 #include "Shots.h"
-#include "uMenuTable.h"
-#include "uMenuselect.h"
-#include "uNewTranBtn.h"
-#include "uPaths.h"
-#include "uScrollBar.h"
-#include "uSelectionPanels.h"
-#include "uSkins.h"
-#include "uSpecialButtons.h"
-#include "uVisuals.h"
+#include "model/uMenuTable.h"
+#include "controls/uMenuselect.h"
+#include "controls/uNewTranBtn.h"
+#include "common/uPaths.h"
+#include "controls/uScrollBar.h"
+#include "controls/uSelectionPanels.h"
+#include "common/uSkins.h"
+#include "controls/uSpecialButtons.h"
+#include "controls/uVisuals.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QPalette>
 
 #include "Shots.h"
-#include "uCameraButtons.h"
-#include "uVisuals.h"
+#include "files/uCameraButtons.h"
+#include "controls/uVisuals.h"
 
 namespace {
 

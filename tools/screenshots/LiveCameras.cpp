@@ -2,9 +2,9 @@
 
 #include "CamsimRunner.h"
 
-#include "uNSFunctions.h"
-#include "uNSName.h"
-#include "uNSSystem.h"
+#include "model/uNSFunctions.h"
+#include "model/uNSName.h"
+#include "model/uNSSystem.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 // Shots of the error log's windows: the critical error form with a short history.
 
-#include "FCriticalError.h"
+#include "log/FCriticalError.h"
 #include "Shots.h"
 
 namespace {

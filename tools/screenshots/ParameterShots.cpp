@@ -3,9 +3,9 @@
 
 #include "Shots.h"
 
-#include "uNSFunctions.h"
-#include "uNSGroups.h"
-#include "uVAParameters.h"
+#include "model/uNSFunctions.h"
+#include "shell/uNSGroups.h"
+#include "shell/uVAParameters.h"
 
 #include <memory>
 

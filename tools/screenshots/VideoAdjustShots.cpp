@@ -4,12 +4,12 @@
 
 #include "Shots.h"
 
-#include "FMain.h"
+#include "shell/FMain.h"
 #include "LiveCameras.h"
-#include "uFunctionGroups.h"
-#include "uMenuselect.h"
-#include "uNSWidgets.h"
-#include "uVAParameters.h"
+#include "widgets/uFunctionGroups.h"
+#include "controls/uMenuselect.h"
+#include "widgets/uNSWidgets.h"
+#include "shell/uVAParameters.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

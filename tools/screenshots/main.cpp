@@ -11,8 +11,8 @@
 
 #include "LiveCameras.h"
 #include "Shots.h"
-#include "uPaths.h"
-#include "uProgramHooks.h"
+#include "common/uPaths.h"
+#include "shell/uProgramHooks.h"
 
 std::vector<TShot> AllShots()
 {

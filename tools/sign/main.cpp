@@ -3,7 +3,7 @@
 //   sign pubkey KEYFILE          prints the public key of a private key
 //   sign sign KEYFILE FILE [OUT] appends the signature trailer (to OUT, else FILE itself, replaced atomically)
 //   sign verify PUBLICKEY FILE   checks a signed file against a public key (text as printed by keygen)
-#include "uAuthenticity.h"
+#include "common/uAuthenticity.h"
 
 #include <QCoreApplication>
 #include <QFile>

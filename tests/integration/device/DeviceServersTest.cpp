@@ -3,13 +3,13 @@
 #include "LogCapture.h"
 #include "LoopbackPeers.h"
 
-#include "uNSConnect.h"
-#include "uNSConnectSrv.h"
-#include "uNSDiscoverSrv.h"
-#include "uNSName.h"
-#include "uPanelPorts.h"
+#include "transport/uNSConnect.h"
+#include "device/uNSConnectSrv.h"
+#include "device/uNSDiscoverSrv.h"
+#include "model/uNSName.h"
+#include "device/uPanelPorts.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <QCoreApplication>
 #include <QDir>

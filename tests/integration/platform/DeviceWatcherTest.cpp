@@ -1,6 +1,6 @@
 // The system's device watcher on this machine: a mount or unmount (a stick becoming ready or
 // going away) reaches the subscribers.
-#include "DeviceWatcher.h"
+#include "platform/DeviceWatcher.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -2,9 +2,9 @@
 // edits by touch that reach the camera and come back as its values.
 #include "CamsimRegistry.h"
 
-#include "uNSGroups.h"
-#include "uNSWidgets.h"
-#include "uVAParameters.h"
+#include "shell/uNSGroups.h"
+#include "widgets/uNSWidgets.h"
+#include "shell/uVAParameters.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -2,10 +2,10 @@
 // line are selected and the first one's functions appear without a tap.
 #include "CamsimRegistry.h"
 
-#include "FCamSelection.h"
-#include "FMain.h"
-#include "uProgramHooks.h"
-#include "uVAParameters.h"
+#include "shell/FCamSelection.h"
+#include "shell/FMain.h"
+#include "shell/uProgramHooks.h"
+#include "shell/uVAParameters.h"
 
 #include <QLabel>
 

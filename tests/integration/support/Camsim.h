@@ -3,7 +3,7 @@
 // the protocol timers: real sockets, yet a 12-second keep-alive loss takes milliseconds.
 
 #include "CamsimRunner.h"
-#include "VirtualScheduler.h"
+#include "platform/VirtualScheduler.h"
 
 #include <functional>
 

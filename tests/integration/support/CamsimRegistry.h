@@ -4,10 +4,10 @@
 // ::testing::Test, so that the fixture's own members (pages) go before the registry.
 #include "Camsim.h"
 
-#include "uNSName.h"
-#include "uNSSystem.h"
+#include "model/uNSName.h"
+#include "model/uNSSystem.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The protocol link against the device simulator over real loopback sockets.
 #include "Camsim.h"
 
-#include "uNSConnect.h"
+#include "transport/uNSConnect.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "uAuthenticity.h"
-#include "uPaths.h"
-#include "uRegistry.h"
+#include "common/uAuthenticity.h"
+#include "common/uPaths.h"
+#include "common/uRegistry.h"
 
 #include <QTemporaryDir>
 

@@ -2,8 +2,8 @@
 // Fixtures of the common helpers' tests: a settings folder of their own, and counters of what the
 // helpers report to the log.
 
-#include "uAssert.h"
-#include "uPaths.h"
+#include "common/uAssert.h"
+#include "common/uPaths.h"
 
 #include <QString>
 #include <QTemporaryDir>

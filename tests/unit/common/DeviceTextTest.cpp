@@ -1,4 +1,4 @@
-#include "uDeviceText.h"
+#include "common/uDeviceText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "uAssert.h"
-#include "uHelperFuncs.h"
+#include "common/uAssert.h"
+#include "common/uHelperFuncs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "CommonFixtures.h"
-#include "uRegistry.h"
+#include "common/uRegistry.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "uRepeatFilter.h"
+#include "common/uRepeatFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "CommonFixtures.h"
-#include "uRegistry.h"
-#include "uSkins.h"
+#include "common/uRegistry.h"
+#include "common/uSkins.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "CommonFixtures.h"
-#include "Platform.h"
-#include "RemovableDrives.h"
-#include "uRegistry.h"
-#include "uSystemHelpers.h"
+#include "platform/Platform.h"
+#include "platform/RemovableDrives.h"
+#include "common/uRegistry.h"
+#include "common/uSystemHelpers.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "uPaths.h"
+#include "common/uPaths.h"
 
 class ControlsTest : public ::testing::Test {
 protected:

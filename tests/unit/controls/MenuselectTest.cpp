@@ -1,8 +1,8 @@
 #include <QTest>
 
 #include "ControlsFixture.h"
-#include "uMenuselect.h"
-#include "uScrollBar.h"
+#include "controls/uMenuselect.h"
+#include "controls/uScrollBar.h"
 
 namespace {
 

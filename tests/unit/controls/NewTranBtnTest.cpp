@@ -2,10 +2,10 @@
 #include <QTest>
 
 #include "ControlsFixture.h"
-#include "Platform.h"
-#include "VirtualScheduler.h"
-#include "uNewTranBtn.h"
-#include "uSystemHelpers.h"
+#include "platform/Platform.h"
+#include "platform/VirtualScheduler.h"
+#include "controls/uNewTranBtn.h"
+#include "common/uSystemHelpers.h"
 
 #include <functional>
 

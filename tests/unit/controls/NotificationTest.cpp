@@ -4,10 +4,10 @@
 #include <QTimer>
 
 #include "ControlsFixture.h"
-#include "FNotification.h"
-#include "uNewTranBtn.h"
-#include "uSystemHelpers.h"
-#include "uVisuals.h"
+#include "controls/FNotification.h"
+#include "controls/uNewTranBtn.h"
+#include "common/uSystemHelpers.h"
+#include "controls/uVisuals.h"
 
 namespace {
 

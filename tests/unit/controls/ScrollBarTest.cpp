@@ -1,7 +1,7 @@
 #include <QTest>
 
 #include "ControlsFixture.h"
-#include "uScrollBar.h"
+#include "controls/uScrollBar.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <QTest>
 
 #include "ControlsFixture.h"
-#include "uMenuTable.h"
-#include "uPanelEvents.h"
-#include "uSelectionPanels.h"
+#include "model/uMenuTable.h"
+#include "controls/uPanelEvents.h"
+#include "controls/uSelectionPanels.h"
 
 using uSelectionPanels::TChildPanel;
 using uSelectionPanels::TParentFolder;

@@ -1,7 +1,7 @@
 #include <QTest>
 
 #include "ControlsFixture.h"
-#include "uSpecialButtons.h"
+#include "controls/uSpecialButtons.h"
 
 namespace {
 

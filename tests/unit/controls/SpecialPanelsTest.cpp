@@ -2,8 +2,8 @@
 #include <QTest>
 
 #include "ControlsFixture.h"
-#include "uSpecialPanels.h"
-#include "uVisuals.h"
+#include "controls/uSpecialPanels.h"
+#include "controls/uVisuals.h"
 
 using SpecialPanelsTest = ControlsTest;
 

@@ -1,13 +1,13 @@
-#include "uNSLocalFunctions.h"
-#include "uPanelPorts.h"
-#include "uPaths.h"
-#include "uRegistry.h"
-#include "uSkins.h"
+#include "device/uNSLocalFunctions.h"
+#include "device/uPanelPorts.h"
+#include "common/uPaths.h"
+#include "common/uRegistry.h"
+#include "common/uSkins.h"
 
-#include "DeviceWatcher.h"
-#include "MemorySockets.h"
-#include "Platform.h"
-#include "VirtualScheduler.h"
+#include "platform/DeviceWatcher.h"
+#include "platform/MemorySockets.h"
+#include "platform/Platform.h"
+#include "platform/VirtualScheduler.h"
 
 #include <QTemporaryDir>
 

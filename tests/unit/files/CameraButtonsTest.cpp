@@ -4,8 +4,8 @@
 #include <QTest>
 
 #include "FakeDevice.h"
-#include "uCameraButtons.h"
-#include "uNSSystem.h"
+#include "files/uCameraButtons.h"
+#include "model/uNSSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "FCriticalError.h"
-#include "FNotification.h"
-#include "FProgress.h"
+#include "log/FCriticalError.h"
+#include "controls/FNotification.h"
+#include "log/FProgress.h"
 #include "LogFolders.h"
 
-#include "uNewTranBtn.h"
+#include "controls/uNewTranBtn.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "LogFolders.h"
 
-#include "uAssert.h"
+#include "common/uAssert.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "FakeDevice.h"
 
-#include "uNSControl.h"
+#include "model/uNSControl.h"
 
 #include <gtest/gtest.h>
 

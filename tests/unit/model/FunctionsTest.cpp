@@ -1,7 +1,7 @@
 #include "FakeDevice.h"
 
-#include "uNSControl.h"
-#include "uNSFunctions.h"
+#include "model/uNSControl.h"
+#include "model/uNSFunctions.h"
 
 #include <gtest/gtest.h>
 

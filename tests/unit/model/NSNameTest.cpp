@@ -1,7 +1,7 @@
-#include "uNSName.h"
+#include "model/uNSName.h"
 
-#include "Platform.h"
-#include "VirtualScheduler.h"
+#include "platform/Platform.h"
+#include "platform/VirtualScheduler.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

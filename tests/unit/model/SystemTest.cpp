@@ -1,7 +1,7 @@
 #include "FakeDevice.h"
 
-#include "uNSName.h"
-#include "uNSSystem.h"
+#include "model/uNSName.h"
+#include "model/uNSSystem.h"
 
 #include <gtest/gtest.h>
 

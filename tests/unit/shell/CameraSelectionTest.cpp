@@ -1,16 +1,16 @@
-#include "FCamSelectOptions.h"
-#include "FCamSelection.h"
-#include "FGroupSelection.h"
+#include "shell/FCamSelectOptions.h"
+#include "shell/FCamSelection.h"
+#include "shell/FGroupSelection.h"
 
 #include "FakeDevice.h"
-#include "uCameraButtons.h"
-#include "uCameraGroupsFile.h"
-#include "uFormController.h"
-#include "uNewTranBtn.h"
-#include "uNSFunctions.h"
-#include "uNSSystem.h"
-#include "uPaths.h"
-#include "uScrollBar.h"
+#include "files/uCameraButtons.h"
+#include "files/uCameraGroupsFile.h"
+#include "shell/uFormController.h"
+#include "controls/uNewTranBtn.h"
+#include "model/uNSFunctions.h"
+#include "model/uNSSystem.h"
+#include "common/uPaths.h"
+#include "controls/uScrollBar.h"
 
 #include <QApplication>
 #include <QDialog>

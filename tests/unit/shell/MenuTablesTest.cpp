@@ -1,11 +1,11 @@
-#include "uNSGroups.h"
-#include "uVAParameters.h"
+#include "shell/uNSGroups.h"
+#include "shell/uVAParameters.h"
 
 #include "../common/CommonFixtures.h"
-#include "uNSFunctions.h"
-#include "uNSWidgetFactory.h"
-#include "uRegistry.h"
-#include "uSkins.h"
+#include "model/uNSFunctions.h"
+#include "widgets/uNSWidgetFactory.h"
+#include "common/uRegistry.h"
+#include "common/uSkins.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "FScreenLock.h"
+#include "shell/FScreenLock.h"
 
-#include "Platform.h"
-#include "VirtualScheduler.h"
+#include "platform/Platform.h"
+#include "platform/VirtualScheduler.h"
 
 #include <QLabel>
 #include <QScreen>

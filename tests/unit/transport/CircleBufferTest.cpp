@@ -1,5 +1,5 @@
-#include "uAssert.h"
-#include "uCircleBuffer.h"
+#include "common/uAssert.h"
+#include "transport/uCircleBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "FakeDevice.h"
 #include "LogCapture.h"
 
-#include "uNSAbstract.h"
+#include "transport/uNSAbstract.h"
 
 #include <gtest/gtest.h>
 

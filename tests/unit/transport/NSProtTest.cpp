@@ -1,6 +1,6 @@
 #include "FakeDevice.h"
 
-#include "uNSConnect.h"
+#include "transport/uNSConnect.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // and clients kept apart.
 #include "LoopbackPeers.h"
 
-#include "uNSSockets.h"
+#include "transport/uNSSockets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "uFunctionGroups.h"
+#include "widgets/uFunctionGroups.h"
 
-#include "uColors.h"
+#include "common/uColors.h"
 
 #include <QApplication>
 #include <QScrollBar>

@@ -1,8 +1,8 @@
 #include "WidgetFixture.h"
 
-#include "uCallIndicator.h"
-#include "uNSCamTypeWidgets.h"
-#include "uNSLedWidgets.h"
+#include "widgets/uCallIndicator.h"
+#include "widgets/uNSCamTypeWidgets.h"
+#include "widgets/uNSLedWidgets.h"
 
 #include <QLabel>
 #include <QTest>

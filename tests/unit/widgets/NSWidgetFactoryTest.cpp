@@ -1,7 +1,7 @@
 #include "WidgetFixture.h"
 
-#include "uAssert.h"
-#include "uNSWidgetFactory.h"
+#include "common/uAssert.h"
+#include "widgets/uNSWidgetFactory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "WidgetFixture.h"
 
-#include "uNSControl.h"
-#include "uNSWidgets.h"
+#include "model/uNSControl.h"
+#include "widgets/uNSWidgets.h"
 
 #include <QApplication>
 #include <QMouseEvent>

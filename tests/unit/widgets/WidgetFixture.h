@@ -3,7 +3,7 @@
 
 #include "FakeDevice.h"
 
-#include "uNSFunctions.h"
+#include "model/uNSFunctions.h"
 
 #include <memory>
 #include <string>
