@@ -2,7 +2,7 @@
 // rows, widgets and one layout), and one value change reaching a widget's text, beside the
 // formatting of that text alone.
 #include "model/uNSFunctions.h"
-#include "shell/uNSGroups.h"
+#include "model/uNSGroups.h"
 #include "shell/uVAParameters.h"
 
 #include <QApplication>

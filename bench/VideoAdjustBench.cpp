@@ -27,7 +27,7 @@
 #include "platform/Platform.h"
 #include "platform/VirtualScheduler.h"
 #include "widgets/uFunctionGroups.h"
-#include "shell/uNSGroups.h"
+#include "model/uNSGroups.h"
 #include "model/uNSName.h"
 #include "model/uNSSystem.h"
 #include "widgets/uNSWidgets.h"

@@ -140,6 +140,12 @@ bool FlushRegistryKey(TRootKey root, const std::string& key)
     return StoreChange(root, key, key, [](TOpenKey&) {}) == 0;
 }
 
+void FlushPanelSettings()
+{
+    FlushRegistryKey(TRootKey::LocalMachine, RegKeyApplication + "\\");
+    FlushRegistryKey(TRootKey::LocalMachine, RegKeyNetworkParameters);
+}
+
 EExRegistryException::EExRegistryException(int errorCode)
     : std::runtime_error(ErrorText(errorCode) + ":" + "Unable to write MULTI_SZ value"), FErrorCode(errorCode)
 {

@@ -17,6 +17,8 @@ enum class TRootKey { CurrentUser, LocalMachine };
 inline const std::string RegKeyApplication = "\\Software\\Velmora\\Tavrin";
 inline const std::string RegKeySkins = RegKeyApplication + "\\Skins";
 inline const std::string RegKeySceneFiles = RegKeyApplication + "\\SceneFiles";
+// The panel's IP settings (address, mask, gateway, link-local addressing).
+inline const std::string RegKeyNetworkParameters = "\\SYSTEM\\CurrentControlSet\\Services\\tsharcp\\parameters\\";
 
 // The file that holds a hive: "CurrentUser.ini" or "LocalMachine.ini" in the settings folder.
 std::string RegistryFile(TRootKey root);
@@ -27,6 +29,9 @@ bool WriteRegInteger(const std::string& name, std::int32_t value, TRootKey root,
 bool WriteRegString(const std::string& name, const std::string& text, TRootKey root, const std::string& key);
 // Forces the hive to disk; false when it cannot be stored.
 bool FlushRegistryKey(TRootKey root, const std::string& key);
+// Forces the panel's own settings and its network settings to disk, so that a power cut after an
+// operator's change loses nothing.
+void FlushPanelSettings();
 
 // A multi-string write that could not be stored. The message is the error text ("Error %d : %s",
 // or "Error %d" for a code without a description), ":" and "Unable to write MULTI_SZ value".

@@ -74,6 +74,8 @@ private:
     void CreateStatusFunction();
 };
 
+using TSystemEvent = std::function<void(TNSSystem* sender)>;
+
 class TNSSystem {
 public:
     // startup: where activation queues the devices; none for a system that is never activated.
@@ -103,8 +105,8 @@ public:
     TNSDevice* BaseStation() const { return FBaseStation; }
     TNSDevice* Ocp() const { return FOcp; }
 
-    std::function<void(TNSSystem* sender)> OnChange;
-    std::function<void(TNSSystem* sender)> OnFileChange;
+    TSystemEvent OnChange;
+    TSystemEvent OnFileChange;
     std::function<void(std::uint16_t number, int code)> OnSelectionChange;
 
 protected:

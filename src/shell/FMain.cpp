@@ -3,7 +3,6 @@
 #include "controls/FNotification.h"
 #include "shell/FScreenLock.h"
 #include "platform/Platform.h"
-#include "common/uAuthenticity.h"
 #include "log/uErrorLog.h"
 #include "widgets/uCallIndicator.h"
 #include "controls/uMenuselect.h"
@@ -21,6 +20,8 @@
 #include "common/uSystemHelpers.h"
 #include "shell/uVAParameters.h"
 #include "controls/uVisuals.h"
+#include "widgets/uKnobStrip.h"
+#include "widgets/uWaitingNotice.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -37,7 +38,6 @@ namespace {
 constexpr QColor FormColor(195, 208, 212);
 constexpr QColor StripColor(48, 48, 48);
 constexpr int ShortcutHeight = 38;
-const char* const ServiceProgramNames[] = {"Service.exe", "Service"};
 
 void SetFontColor(QWidget* widget, const QColor& color)
 {
@@ -74,35 +74,6 @@ void SetSkinPixmap(QLabel* label, const std::string& pageFolder, const std::stri
         label->setPixmap(QPixmap::fromImage(picture));
 }
 
-// Every camera system 1-99 of the running program's registry.
-void ForEachCameraSystem(const std::function<void(TNSSystem& system)>& act)
-{
-    TAllSystems* systems = AllSystems();
-    if (!systems)
-        return;
-    for (int n = TAllSystems::FirstNumber; n <= TAllSystems::LastNumber; ++n)
-        act(*systems->SystemByNumber(n));
-}
-
-// The first service program on a ready removable drive, or empty.
-std::string FindServiceProgram()
-{
-    std::vector<std::string> drives;
-    ListRemovableDrives(drives);
-    for (const std::string& root : drives) {
-        for (const char* name : ServiceProgramNames) {
-            const QString path = QString::fromStdString(root) + '/' + name;
-            if (QFileInfo(path).isFile())
-                return path.toStdString();
-        }
-    }
-    return {};
-}
-
-QString LostCameraText(int number) { return QStringLiteral("Camera %1 lost - waiting for it to come back").arg(number); }
-
-QString UnreachedCameraText(int number) { return QStringLiteral("Camera %1 - waiting for it to connect").arg(number); }
-
 // A failed step of a rebuild is logged; the rebuild goes on with the next one.
 void RunLogged(const std::function<void()>& step)
 {
@@ -116,42 +87,6 @@ void RunLogged(const std::function<void()>& step)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------------- link watch
-
-// Watches the connection status functions of a system: each change may mean that a link went
-// down or came up.
-class TLinkWatch : public TNSWidgetBase {
-public:
-    explicit TLinkWatch(std::function<void()> changed) : FChanged(std::move(changed)) {}
-    ~TLinkWatch() override { Watch({}); }
-    TLinkWatch(const TLinkWatch&) = delete;
-    TLinkWatch& operator=(const TLinkWatch&) = delete;
-
-    void Watch(const TArrayOfFunctions& functions)
-    {
-        for (TNSFunctionBase* function : FFunctions)
-            function->RemoveWidget(this);
-        FFunctions = functions;
-        for (TNSFunctionBase* function : FFunctions)
-            function->AddWidget(this);
-    }
-    // A device of the system has its control link up and its functions read.
-    bool AnyUp() const
-    {
-        return std::any_of(FFunctions.begin(), FFunctions.end(), [](const TNSFunctionBase* f) { return f->Value() == 1; });
-    }
-
-    void ValueChanged(std::int32_t) override { FChanged(); }
-    void AvailabilityChanged(std::uint8_t) override {}
-    void ReadWriteChanged(std::uint8_t) override {}
-    void AlarmChanged(std::uint8_t) override {}
-    void ForgetFunction(TNSFunctionBase* function) override { std::erase(FFunctions, function); }
-
-private:
-    TArrayOfFunctions FFunctions;
-    std::function<void()> FChanged;
-};
 
 // ------------------------------------------------------------------------------------- hotspot
 
@@ -187,16 +122,6 @@ std::string VideoAdjustSelectionPath()
     return Paths().ProgramFolder + '/' + (program.isEmpty() ? QStringLiteral("tavrin") : program).toStdString() + ".vaf";
 }
 
-const char MakerMarker[] = "VELMORA-TAVRIN-PROGRAM-MARKER";
-
-bool CarriesMakerMarker(const std::string& path)
-{
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return file.readAll().contains(QByteArrayView(MakerMarker));
-}
-
 // ------------------------------------------------------------------------------------- the page
 
 TF_VideoAdjust::TF_VideoAdjust()
@@ -222,21 +147,19 @@ TF_VideoAdjust::TF_VideoAdjust()
     CreateWaitingNotice();
     FormCreate();
     // A stick that is plugged in (and mounted) may carry a service program.
+    FServiceHandOver.OnRefused = [](const std::string& refusal) { ShowNotification(NotifyError, QString::fromStdString(refusal)); };
+    FServiceHandOver.OnEnded = [] { QCoreApplication::quit(); };
     platform::DeviceWatcher().Subscribe(this, [this] { CheckServiceStick(); });
+    FDeviceWatch = TRegistration([this] { platform::DeviceWatcher().Unsubscribe(this); });
 }
 
 TF_VideoAdjust::~TF_VideoAdjust()
 {
-    // FormDestroy: nothing may call back into the page from now on.
-    platform::DeviceWatcher().Unsubscribe(this);
+    // FormDestroy: nothing may call back into the page from now on. The events of the systems,
+    // the selection and the device watcher go with their bindings.
     Vek3Parameters1->OnFocusChanged = nullptr;
     Vek3Parameters1->OnRescale = nullptr;
     Vek3Parameters1->hide();
-    ClearChangeEvents();
-    if (TVek* root = RootObject())
-        root->OnChange = nullptr;
-    if (TAllSystems* systems = AllSystems())
-        systems->Selection().Unregister(this);
 }
 
 void TF_VideoAdjust::CreateLeftColumn()
@@ -332,6 +255,9 @@ void TF_VideoAdjust::CreateBottomStrip()
         *targets[2 * k] = AddBottomLabel(pairs[k].first, {left, 0, 110, 40}, 19, false);
         *targets[2 * k + 1] = AddBottomLabel(pairs[k].second, {left, 30, 110, 20}, 11, false);
     }
+    FKnobStrip = std::make_unique<TKnobStrip>(
+        L_GroupName, std::array<TKnobStrip::TKnobLabels, TKnobStrip::KnobCount>{
+                         {{L_LeftVal, L_LeftText}, {L_CenterVal, L_CenterText}, {L_RightVal, L_RightText}, {L_MasterVal, L_MasterText}}});
 
     // The camera number and type pass their taps to the hotspot beneath them.
     CamSelect_Hotspot = Placed<THotspot>(P_Bottom, "CamSelect_Hotspot", {539, 3, 103, 49});
@@ -357,7 +283,7 @@ void TF_VideoAdjust::CreateWaitingNotice()
     L_Waiting->setWordWrap(true);
     L_Waiting->setAttribute(Qt::WA_TransparentForMouseEvents);
     L_Waiting->hide();
-    FLinkWatch = std::make_unique<TLinkWatch>([this] { UpdateWaitingNotice(); });
+    FWaitingNotice = std::make_unique<TWaitingNotice>([this] { UpdateWaitingNotice(); });
 }
 
 void TF_VideoAdjust::FormCreate()
@@ -397,23 +323,19 @@ void TF_VideoAdjust::InstallChangeEvents()
     TAllSystems* systems = AllSystems();
     if (!systems)
         return;
-    ForEachCameraSystem([this](TNSSystem& system) {
-        system.OnChange = [this](TNSSystem* sender) { RefreshPage(sender); };
-    });
+    FSystemEvents.clear();
+    for (int n = TAllSystems::FirstNumber; n <= TAllSystems::LastNumber; ++n)
+        FSystemEvents.emplace_back(systems->SystemByNumber(n)->OnChange, [this](TNSSystem* sender) { RefreshPage(sender); });
     // Adding or removing a system may change which one is current; a system's own changes
     // arrive through its change event above.
-    systems->Selection().Unregister(this);
+    FSelectionRegistration.Release();
     systems->Selection().Register(this, [this](int, int code) {
         if (code != SelectionChanged)
             RefreshPage(nullptr);
     });
-}
-
-void TF_VideoAdjust::ClearChangeEvents()
-{
-    ForEachCameraSystem([](TNSSystem& system) {
-        system.OnChange = nullptr;
-        system.OnFileChange = nullptr;
+    FSelectionRegistration = TRegistration([this] {
+        if (TAllSystems* systems = AllSystems())
+            systems->Selection().Unregister(this);
     });
 }
 
@@ -438,7 +360,8 @@ void TF_VideoAdjust::SetMode(int mode)
     }
     FMode = 1;
     if (TVek* root = RootObject()) {
-        root->OnChange = [this](TNSSystem* sender) { RefreshPage(sender); };
+        FRootEvent.reset();
+        FRootEvent.emplace(root->OnChange, [this](TNSSystem* sender) { RefreshPage(sender); });
         root->Start();
     } else {
         RefreshPage(nullptr);
@@ -466,19 +389,13 @@ void TF_VideoAdjust::RefreshPage(TNSSystem* system)
     FBusy = false;
 }
 
-std::array<QLabel*, 9> TF_VideoAdjust::StripLabels() const
-{
-    return {L_GroupName, L_LeftVal, L_LeftText, L_CenterVal, L_CenterText, L_RightVal, L_RightText, L_MasterVal, L_MasterText};
-}
-
 void TF_VideoAdjust::BuildParameters()
 {
-    for (QLabel* label : StripLabels())
-        label->hide();
+    FKnobStrip->Hide();
     Vek3Parameters1->Clear();
     NSLedWidgets1->SetFunctions({});
     NSCamTypeWidgets1->SetFunctions({});
-    FLinkWatch->Watch({});
+    FWaitingNotice->Watch(nullptr);
     AddPanelFunctions();
     UpdateDiagnoseButton();
     TAllSystems* systems = AllSystems();
@@ -509,13 +426,7 @@ void TF_VideoAdjust::BindStripWidgets(TNSSystem& current)
     TArrayOfFunctions cameraType;
     current.GetFunctions(CameraTypeId, cameraType);
     NSCamTypeWidgets1->SetFunctions(cameraType);
-    TArrayOfFunctions links;
-    for (std::uint16_t id : {CameraCommId, BaseStationCommId, OcpCommId}) {
-        TArrayOfFunctions status;
-        current.GetFunctions(id, status);
-        links.insert(links.end(), status.begin(), status.end());
-    }
-    FLinkWatch->Watch(links);
+    FWaitingNotice->Watch(&current);
 }
 
 void TF_VideoAdjust::BuildShortcuts()
@@ -574,48 +485,14 @@ void TF_VideoAdjust::Vek3Parameters1FocusChanged(TGroup* sender)
     if (!sender)
         return;
     ResetBottomDisplay();
-    for (TNSWidget* widget : sender->Widgets()) {
-        widget->OnValueChanged = nullptr;
-        L_GroupName->setText(sender->Caption());
-        L_GroupName->show();
+    if (!sender->Widgets().empty())
         FFocusedFunction = sender->Widgets().front()->FFunctionId;
-        const TArrayOfFunctions& controls = widget->GetControlFunctions();
-        const TNSFunctionBase* control = controls.empty() ? nullptr : controls.front();
-        if (control && control->Availability() == 0 && widget->FKnobCapable && control->Access() != 1) {
-            widget->OnValueChanged = [this](TNSWidget* changed) { ShowKnobValue(changed); };
-            ShowKnobValue(widget);
-        }
-    }
-}
-
-void TF_VideoAdjust::ShowKnobValue(TNSWidget* widget)
-{
-    TGroup* focused = Vek3Parameters1->FocusedGroup();
-    const auto& members = focused ? focused->Widgets() : std::vector<TNSWidget*>{};
-    if (std::find(members.begin(), members.end(), widget) == members.end())
-        return;
-    if (typeid(*widget) == typeid(TNSSwitchWidget) || typeid(*widget) == typeid(TNSModeWidget))
-        return;
-    const std::array<std::pair<QLabel*, QLabel*>, 4> pairs{{
-        {L_LeftVal, L_LeftText},
-        {L_CenterVal, L_CenterText},
-        {L_RightVal, L_RightText},
-        {L_MasterVal, L_MasterText},
-    }};
-    if (widget->FKnobPosition >= pairs.size())
-        return;
-    const auto [value, name] = pairs[widget->FKnobPosition];
-    value->setText(widget->DisplayText());
-    const TArrayOfFunctions& displays = widget->GetDisplayFunctions();
-    name->setText(displays.empty() || !displays.front() ? QString() : QString::fromStdString(displays.front()->FName));
-    value->show();
-    name->show();
+    FKnobStrip->Follow(sender);
 }
 
 void TF_VideoAdjust::ResetBottomDisplay()
 {
-    for (QLabel* label : StripLabels())
-        label->hide();
+    FKnobStrip->Hide();
     TAllSystems* systems = AllSystems();
     TNSSystem* current = systems ? systems->CurrentSystem() : nullptr;
     if (!current) {
@@ -635,19 +512,7 @@ void TF_VideoAdjust::ResetBottomDisplay()
 
 void TF_VideoAdjust::UpdateWaitingNotice()
 {
-    TAllSystems* systems = AllSystems();
-    TNSSystem* current = systems ? systems->CurrentSystem() : nullptr;
-    QString text;
-    if (FMode == 0 && current) {
-        const int number = current->Number();
-        if (FLinkWatch->AnyUp())
-            FReachedSystem = number;
-        else
-            text = FReachedSystem == number ? LostCameraText(number) : UnreachedCameraText(number);
-    } else if (FMode == 0 && systems && systems->FReturningCurrent > 0) {
-        // The current camera went off line and no other one stands in for it.
-        text = LostCameraText(systems->FReturningCurrent);
-    }
+    const QString text = FMode == 0 ? FWaitingNotice->Text(AllSystems()) : QString();
     L_Waiting->setText(text);
     L_Waiting->setVisible(!text.isEmpty());
     L_Waiting->raise();
@@ -680,14 +545,17 @@ void TF_VideoAdjust::L_CamNrClick()
 
 void TF_VideoAdjust::ApplyCameraSelection()
 {
-    ForEachCameraSystem([this](TNSSystem& system) {
-        if (AllSystems()->Selection().IndexOf(&system) >= 0) {
+    TAllSystems* systems = AllSystems();
+    if (!systems)
+        return;
+    for (int n = TAllSystems::FirstNumber; n <= TAllSystems::LastNumber; ++n) {
+        TNSSystem& system = *systems->SystemByNumber(n);
+        if (systems->Selection().IndexOf(&system) >= 0)
             system.Activate();
-            system.OnChange = [this](TNSSystem* sender) { RefreshPage(sender); };
-        } else {
+        else
             system.Deactivate();
-        }
-    });
+    }
+    InstallChangeEvents();
 }
 
 void TF_VideoAdjust::But_FunctionSelectClick()
@@ -754,9 +622,7 @@ void TF_VideoAdjust::Vek3Parameters1Rescale()
 
 void TF_VideoAdjust::FlushRegistry()
 {
-    // Settings written there must survive a power cut.
-    FlushRegistryKey(TRootKey::LocalMachine, RegKeyApplication + "\\");
-    FlushRegistryKey(TRootKey::LocalMachine, "\\SYSTEM\\CurrentControlSet\\Services\\tsharcp\\parameters\\");
+    FlushPanelSettings();
 }
 
 void TF_VideoAdjust::LoadSkin()
@@ -795,7 +661,7 @@ void TF_VideoAdjust::LoadSkin()
     if (SkinColor(color, "Shortcuts", "Font"))
         SetFontColor(ButtonPanel1, color);
     if (SkinColor(color, "BottomBorder", "Font")) {
-        for (QLabel* label : StripLabels())
+        for (QLabel* label : FKnobStrip->Labels())
             SetFontColor(label, color);
         SetFontColor(L_CamNr, color);
         NSCamTypeWidgets1->SetFontColor(color);
@@ -816,32 +682,4 @@ bool TF_VideoAdjust::event(QEvent* event)
     return QWidget::event(event);
 }
 
-std::string TF_VideoAdjust::CheckServiceStick()
-{
-    // While a service program runs it owns the panel: a second one never starts.
-    if (FServiceRunning)
-        return {};
-    const std::string path = FindServiceProgram();
-    if (path.empty())
-        return {};
-    std::string error;
-    if (!CarriesMakerMarker(path))
-        error = "The service program on the stick is not a program of this panel's maker";
-    else if (!VerifyProgram(path, error))
-        error = "The service program on the stick was refused: " + error;
-    if (!error.empty()) {
-        ShowNotification(NotifyError, QString::fromStdString(error));
-        return error;
-    }
-    StartServiceProgram(path);
-    return {};
-}
-
-void TF_VideoAdjust::StartServiceProgram(const std::string& path)
-{
-    FServiceRunning = true;
-    StopServiceByName("SNMP");
-    RunAndWait(path, {});
-    FServiceRunning = false;
-    QCoreApplication::quit();
-}
+std::string TF_VideoAdjust::CheckServiceStick() { return FServiceHandOver.CheckSticks(); }

@@ -4,7 +4,10 @@
 // of rows, a column of shortcut buttons to those pages, the values the knobs control in the
 // bottom strip, and the main menu leading to the other pages.
 
-#include "shell/uNSGroups.h"
+#include "common/uEventBinding.h"
+#include "common/uServiceHandOver.h"
+#include "model/uNSGroups.h"
+#include "model/uNSSystem.h"
 
 #include <QLabel>
 #include <QWidget>
@@ -13,7 +16,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QFrame;
 class TButtonPanel;
@@ -21,15 +26,15 @@ class TCallIndicator;
 class TDiagnoseButton;
 class TFlatPanel;
 class TGroup;
-class TLinkWatch;
+class TKnobStrip;
 class TMenuSelectButton;
 class TNewTranBtn;
 class TNSCamTypeWidgets;
 class TNSLedWidgets;
-class TNSSystem;
 class TNSWidget;
 class TVek3Parameters;
 class TVekScrollBar;
+class TWaitingNotice;
 
 // A picture or plain area that reacts to a tap.
 class THotspot : public QLabel {
@@ -62,10 +67,6 @@ TVideoAdjustHooks& VideoAdjustHooks();
 
 // The ".vaf" file beside the program: the operator's selection for this page.
 std::string VideoAdjustSelectionPath();
-// The byte string by which the maker's programs identify themselves.
-extern const char MakerMarker[];
-// Whether the file holds the maker's marker; the file is only read.
-bool CarriesMakerMarker(const std::string& path);
 
 class TF_VideoAdjust : public QWidget {
 public:
@@ -145,11 +146,13 @@ private:
     std::uint8_t FMode = 0;
     std::string FLastPage;
     std::uint16_t FFocusedFunction = 0;
-    bool FServiceRunning = false;
-    // The connection status functions of the current system.
-    std::unique_ptr<TLinkWatch> FLinkWatch;
-    // The current system while its links were last seen up; it is lost, not new, when they fail.
-    int FReachedSystem = 0;
+    TServiceHandOver FServiceHandOver;
+    std::unique_ptr<TKnobStrip> FKnobStrip;
+    std::unique_ptr<TWaitingNotice> FWaitingNotice;
+    std::vector<TEventBinding<TSystemEvent>> FSystemEvents;
+    std::optional<TEventBinding<TSystemEvent>> FRootEvent;
+    TRegistration FSelectionRegistration;
+    TRegistration FDeviceWatch;
 
     void CreateLeftColumn();
     void CreateMainMenu();
@@ -159,19 +162,14 @@ private:
     void FormCreate();
     void LoadVideoAdjustSelection();
     void InstallChangeEvents();
-    void ClearChangeEvents();
     void BuildParameters();
     void AddPanelFunctions();
     void BindStripWidgets(TNSSystem& current);
     void BuildShortcuts();
-    // The group name and the value and name labels of the four knob positions.
-    std::array<QLabel*, 9> StripLabels() const;
     void ResetBottomDisplay();
     // Says which camera the page waits for while the current one is lost or not yet connected.
     void UpdateWaitingNotice();
-    void ShowKnobValue(TNSWidget* widget);
     void FocusGroupWithFunction(std::uint16_t id);
     void FlushRegistry();
     void ApplyCameraSelection();
-    void StartServiceProgram(const std::string& path);
 };

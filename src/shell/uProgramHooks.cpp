@@ -4,7 +4,7 @@
 #include "shell/FMain.h"
 #include "shell/uFormController.h"
 #include "model/uNSFunctions.h"
-#include "shell/uNSGroups.h"
+#include "model/uNSGroups.h"
 #include "device/uNSLocalFunctions.h"
 #include "widgets/uNSWidgetFactory.h"
 

@@ -4,7 +4,7 @@
 // pages by their name, rows by their page and key, widgets by their function id in decimal.
 
 #include "widgets/uFunctionGroups.h"
-#include "shell/uNSGroups.h"
+#include "model/uNSGroups.h"
 
 #include "status/HashTable.h"
 

@@ -4,7 +4,7 @@
 #include "Shots.h"
 
 #include "model/uNSFunctions.h"
-#include "shell/uNSGroups.h"
+#include "model/uNSGroups.h"
 #include "shell/uVAParameters.h"
 
 #include <memory>

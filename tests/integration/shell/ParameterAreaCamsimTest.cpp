@@ -2,7 +2,7 @@
 // edits by touch that reach the camera and come back as its values.
 #include "CamsimRegistry.h"
 
-#include "shell/uNSGroups.h"
+#include "model/uNSGroups.h"
 #include "widgets/uNSWidgets.h"
 #include "shell/uVAParameters.h"
 

@@ -1,7 +1,9 @@
 #include "CommonFixtures.h"
 #include "platform/Platform.h"
 #include "platform/RemovableDrives.h"
+#include "common/uAuthenticity.h"
 #include "common/uRegistry.h"
+#include "common/uServiceHandOver.h"
 #include "common/uSystemHelpers.h"
 
 #include <QDir>
@@ -208,6 +210,36 @@ TEST(SystemHelpers, MissingResourcePicturesLeaveTheGraphicAlone)
     EXPECT_FALSE(LoadResourceGraphic(&graphic, "NO_SUCH_PICTURE"));
     EXPECT_EQ(graphic.size(), QSize(2, 2));
     EXPECT_TRUE(LoadResourceGif("NO_SUCH_PICTURE").isNull());
+}
+
+// A signed program of the maker on a stick runs to its end with the SNMP agent stopped; the page
+// is told when it ended.
+TEST_F(SystemServices, AnAcceptedServiceProgramRunsToItsEnd)
+{
+    TPrivateKey key;
+    TPublicKey publicKey;
+    ASSERT_TRUE(GenerateKeyPair(key, publicKey));
+    ASSERT_TRUE(WriteRegString("0", KeyToText(publicKey), TRootKey::LocalMachine, RegKeyApplication + "\\TrustedKeys"));
+    Paths().DriveRoots = {Settings.Path("stick")};
+    const std::string program = Settings.Path("stick/Service");
+    const std::string ran = Settings.Path("stick/ran");
+    const std::string script = "#!/bin/sh\n# " + std::string(MakerMarker) + "\necho run >> '" + ran + "'\nexit 0\n";
+    TBuffer signedProgram;
+    std::string error;
+    ASSERT_TRUE(SignContents(StringToBytes(script), key, signedProgram, error)) << error;
+    WriteFile(program, QByteArray(reinterpret_cast<const char*>(signedProgram.data()), qsizetype(signedProgram.size())));
+    QFile::setPermissions(QString::fromStdString(program), QFile::ReadOwner | QFile::ExeOwner);
+
+    TServiceHandOver handOver;
+    int ended = 0;
+    handOver.OnEnded = [&] { ++ended; };
+    handOver.OnRefused = [](const std::string& refusal) { ADD_FAILURE() << refusal; };
+    EXPECT_EQ(handOver.CheckSticks(), "");
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(Services.Calls, (std::vector<std::string>{"stop snmpd.service 9999"}));
+    QFile log(QString::fromStdString(ran));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), "run\n");
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "common/uAuthenticity.h"
 #include "widgets/uFunctionGroups.h"
 #include "controls/uMenuselect.h"
-#include "shell/uNSGroups.h"
+#include "model/uNSGroups.h"
 #include "widgets/uNSLedWidgets.h"
 #include "widgets/uNSWidgetFactory.h"
 #include "model/uNSSystem.h"

@@ -1,4 +1,4 @@
-#include "shell/uNSGroups.h"
+#include "model/uNSGroups.h"
 
 #include "common/uSkins.h"
 
