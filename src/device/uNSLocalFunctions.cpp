@@ -255,7 +255,7 @@ void TVekControl::BuildSkinFunction()
 void TVekControl::ChooseSkin(TNSFunctionBase* function, std::int32_t value)
 {
     FServices.ChooseSkin(function, value);
-    if (function->Value() == value && PanelHooks().SkinChanged)
+    if (function->Value() == value)
         PanelHooks().SkinChanged();
 }
 

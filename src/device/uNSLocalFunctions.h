@@ -3,6 +3,7 @@
 // as a camera's, listed, reported and written through the control protocol by an endpoint that
 // answers inside the program instead of over a socket.
 
+#include "common/uHook.h"
 #include "model/uNSControl.h"
 #include "model/uNSSystem.h"
 #include "device/uPanelServices.h"
@@ -18,7 +19,7 @@ class TVek;
 // Notifications from the panel's own functions to the pages, installed at start-up.
 struct TPanelHooks {
     // The operator made another skin active: the pages load their pictures and colours again.
-    std::function<void()> SkinChanged;
+    THook<void()> SkinChanged{"SkinChanged"};
 };
 TPanelHooks& PanelHooks();
 

@@ -190,7 +190,7 @@ void TNSFunctionBase::NotifyValue()
     if (auto handler = OnValue)
         handler(this);
     TellWidgets([this](TNSWidgetBase* w) { w->ValueChanged(FValue); });
-    if (FId == CallFunctionId && ModelHooks().SetCall)
+    if (FId == CallFunctionId)
         ModelHooks().SetCall(FSystem, FValue != 0);
     RaiseChange();
     if (IsDiagnoseFunction() || FId == TallyStateId) {
@@ -343,7 +343,7 @@ void TNSFunctionBase::SetAlarm(std::uint8_t alarm)
     UpdateDescriptorField(TDescriptor::Alarm, alarm);
     if (auto handler = OnAlarm)
         handler(this);
-    if (IsDiagnoseFunction() && ModelHooks().BroadcastStateChange)
+    if (IsDiagnoseFunction())
         ModelHooks().BroadcastStateChange(alarm ? 1 : 2);
     TellWidgets([alarm](TNSWidgetBase* w) { w->AlarmChanged(alarm); });
     RaiseChange();

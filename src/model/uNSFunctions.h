@@ -3,6 +3,7 @@
 // value and a descriptor word that says how to show and edit it. Widgets bind to functions; the
 // functions write through the control links of their devices.
 
+#include "common/uHook.h"
 #include "model/uDescriptor.h"
 #include "model/uFunctionIds.h"
 #include "common/uHelperFuncs.h"
@@ -50,9 +51,10 @@ public:
 
 // Notifications from the model to the parts of the program above it, installed at start-up.
 struct TModelHooks {
-    std::function<void(std::int32_t system, bool calling)> SetCall;    // the call function changed
-    std::function<void(int code)> BroadcastStateChange;                // 1 diagnose alarm set, 2 cleared
-    std::function<void(std::uint16_t system, bool online)> NotifyCameraSelection; // a system went on or off line
+    THook<void(std::int32_t system, bool calling)> SetCall{"SetCall"}; // the call function changed
+    THook<void(int code)> BroadcastStateChange{"BroadcastStateChange"}; // 1 diagnose alarm set, 2 cleared
+    // A system went on or off line.
+    THook<void(std::uint16_t system, bool online)> NotifyCameraSelection{"NotifyCameraSelection"};
 };
 TModelHooks& ModelHooks();
 

@@ -232,8 +232,7 @@ void TNSSystem::SetOnline(bool online)
     if (online == FOnline)
         return;
     FOnline = online;
-    if (ModelHooks().NotifyCameraSelection)
-        ModelHooks().NotifyCameraSelection(FNumber, online);
+    ModelHooks().NotifyCameraSelection(FNumber, online);
 }
 
 void TNSSystem::DeviceStarted(TNSDevice* sender)

@@ -300,8 +300,7 @@ void TF_VideoAdjust::FormCreate()
 
 void TF_VideoAdjust::LoadVideoAdjustSelection()
 {
-    const auto& load = VideoAdjustHooks().LoadSelectionFile;
-    if (load && load(VideoAdjustSelectionPath(), VideoAdjustSelection()))
+    if (VideoAdjustHooks().LoadSelectionFile(VideoAdjustSelectionPath(), VideoAdjustSelection()))
         return;
     FillFromMaster(VideoAdjustSelection(), DefaultCameraGroups);
 }
@@ -534,8 +533,7 @@ void TF_VideoAdjust::UpdateDiagnoseButton()
 
 void TF_VideoAdjust::L_CamNrClick()
 {
-    const auto open = VideoAdjustHooks().OpenCameraSelection;
-    if (!open || !open())
+    if (!VideoAdjustHooks().OpenCameraSelection())
         return;
     Vek3Parameters1->Clear();
     ButtonPanel1->ClearButtons();
@@ -564,10 +562,8 @@ void TF_VideoAdjust::But_FunctionSelectClick()
         But_SystemActive->hide();
     CopyTable(VideoAdjustSelection(), ActiveTable());
     But_FSelectActive->show();
-    const auto open = VideoAdjustHooks().OpenFunctionSelection;
-    if (open && open()) {
-        if (const auto save = VideoAdjustHooks().SaveSelectionFile)
-            save(VideoAdjustSelectionPath(), ActiveTable());
+    if (VideoAdjustHooks().OpenFunctionSelection()) {
+        VideoAdjustHooks().SaveSelectionFile(VideoAdjustSelectionPath(), ActiveTable());
         CopyTable(ActiveTable(), VideoAdjustSelection());
         SetMode(0);
         FlushRegistry();
@@ -588,21 +584,18 @@ void TF_VideoAdjust::But_SystemClick() { SetMode(1); }
 void TF_VideoAdjust::But_SystemOverviewClick()
 {
     FlushRegistry();
-    if (const auto show = VideoAdjustHooks().ShowOverview)
-        show(false);
+    VideoAdjustHooks().ShowOverview(false);
 }
 
 void TF_VideoAdjust::DiagnoseButton1Click()
 {
     FlushRegistry();
-    if (const auto show = VideoAdjustHooks().ShowOverview)
-        show(true);
+    VideoAdjustHooks().ShowOverview(true);
 }
 
 void TF_VideoAdjust::But_FileManagementClick()
 {
-    if (const auto show = VideoAdjustHooks().ShowSceneFiles)
-        show();
+    VideoAdjustHooks().ShowSceneFiles();
 }
 
 void TF_VideoAdjust::ScreenLockClick() { RunScreenLock(this); }

@@ -5,6 +5,7 @@
 // bottom strip, and the main menu leading to the other pages.
 
 #include "common/uEventBinding.h"
+#include "common/uHook.h"
 #include "common/uServiceHandOver.h"
 #include "model/uNSGroups.h"
 #include "model/uNSSystem.h"
@@ -53,15 +54,15 @@ protected:
 // nothing (an unset dialog counts as cancelled).
 struct TVideoAdjustHooks {
     // The camera selection in single-camera mode; true when it ended with OK.
-    std::function<bool()> OpenCameraSelection;
+    THook<bool()> OpenCameraSelection{"OpenCameraSelection"};
     // The function selection dialog on the active table; true when it ended with OK.
-    std::function<bool()> OpenFunctionSelection;
+    THook<bool()> OpenFunctionSelection{"OpenFunctionSelection"};
     // A function selection file read into the table; false when it could not be read.
-    std::function<bool(const std::string& path, TFunctionTable& table)> LoadSelectionFile;
-    std::function<void(const std::string& path, const TFunctionTable& table)> SaveSelectionFile;
+    THook<bool(const std::string& path, TFunctionTable& table)> LoadSelectionFile{"LoadSelectionFile"};
+    THook<void(const std::string& path, const TFunctionTable& table)> SaveSelectionFile{"SaveSelectionFile"};
     // The settings overview, in its diagnose view when asked.
-    std::function<void(bool diagnose)> ShowOverview;
-    std::function<void()> ShowSceneFiles;
+    THook<void(bool diagnose)> ShowOverview{"ShowOverview"};
+    THook<void()> ShowSceneFiles{"ShowSceneFiles"};
 };
 TVideoAdjustHooks& VideoAdjustHooks();
 

@@ -1,8 +1,28 @@
 #pragma once
-// How the program's lower layers reach its pages: the model's notifications go through the form
-// controller, the widget factory reads the active menu table and the panel's own functions, the
-// video adjust page opens the camera selection. The program connects them at start-up; tools and
-// tests that show pages connect them the same way.
+// How the program's lower layers reach its pages. Lower layers never include higher ones, so each
+// call upwards goes through a hook (common/uHook.h) that the program wires here at start-up; tools
+// and tests that show pages wire them the same way. A hook that is called unwired does nothing and
+// says so once in the log category "tavrin.wiring".
+//
+// Every hook, and who wires it:
+//
+//   model    ModelHooks().SetCall                  the call list (widgets/uCallIndicator, CallListScope)
+//            ModelHooks().BroadcastStateChange     here: the form controller tells the pages
+//            ModelHooks().NotifyCameraSelection    here: the form controller tells the camera selection
+//   device   PanelHooks().SkinChanged              here: the form controller reloads every page's skin
+//   widgets  WidgetFactoryHooks().PanelFunction    here: the root object's own functions
+//            WidgetFactoryHooks().MenuEntry        here: the active menu table
+//            WidgetHooks().ShowOptionPopup         nobody yet; the widget falls back to a plain list
+//            WidgetHooks().ShowColorCorrector      nobody yet (the colour corrector page)
+//            WidgetHooks().SelectedSystem          tests only; the widget falls back to the registry
+//   shell    VideoAdjustHooks().OpenCameraSelection here: the camera selection dialog
+//            VideoAdjustHooks().OpenFunctionSelection, LoadSelectionFile, SaveSelectionFile,
+//            ShowOverview, ShowSceneFiles          nobody yet (the function selection, the overview
+//                                                  and the scene file pages)
+//            FormController().OnReloadPageColors   here: the page colours of the skin
+//
+// The services of the platform (platform/Platform.h) are the other global seam: the program runs on
+// the real ones, and a test swaps them with ScopedPlatform.
 
 void ConnectModelToPages();
 // Leaves the lower layers without pages again (before the pages go).

@@ -15,8 +15,7 @@ TNSWidget* CreateWidgetFromSystems(std::uint16_t id, TGroup* group)
     TAllSystems* systems = AllSystems();
     if (TNSSystem* current = systems ? systems->CurrentSystem() : nullptr)
         return CreateWidget(std::size_t(systems->Selection().IndexOf(current)), id, group);
-    const auto& panelFunction = WidgetFactoryHooks().PanelFunction;
-    if (panelFunction && panelFunction(id))
+    if (WidgetFactoryHooks().PanelFunction(id))
         return CreateWidget(0, id, group);
     return nullptr;
 }
@@ -26,8 +25,7 @@ std::string WidgetFaultText(std::uint16_t id, const std::exception& e)
 {
     TAllSystems* systems = AllSystems();
     TNSSystem* current = systems ? systems->CurrentSystem() : nullptr;
-    const auto& panelFunction = WidgetFactoryHooks().PanelFunction;
-    const TNSFunctionBase* function = panelFunction ? panelFunction(id) : nullptr;
+    const TNSFunctionBase* function = WidgetFactoryHooks().PanelFunction(id);
     int system = 0;
     if (!function && current) {
         function = current->FindFunction(id, DeviceAny);

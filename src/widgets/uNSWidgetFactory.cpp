@@ -159,8 +159,7 @@ TNSWidget* CreateSpecialWidget(std::size_t systemIndex, std::uint16_t functionId
 TNSWidget* CreateWidgetByKind(std::size_t systemIndex, std::uint16_t functionId, QWidget* group)
 {
     TArrayOfFunctions functions;
-    const auto& panelFunction = WidgetFactoryHooks().PanelFunction;
-    if (TNSFunctionBase* own = panelFunction ? panelFunction(functionId) : nullptr)
+    if (TNSFunctionBase* own = WidgetFactoryHooks().PanelFunction(functionId))
         functions.push_back(own);
     else if (TNSSystem* system = SelectedSystemAt(systemIndex))
         system->GetFunctions(functionId, functions);
@@ -186,8 +185,7 @@ TNSWidget* CreateWidget(std::size_t systemIndex, std::uint16_t functionId, QWidg
         list->AppendWidget(widget);
     widget->setParent(group);
     widget->SetAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    const auto& menuEntry = WidgetFactoryHooks().MenuEntry;
-    if (const TMenuDefinition* entry = menuEntry ? menuEntry(functionId) : nullptr) {
+    if (const TMenuDefinition* entry = WidgetFactoryHooks().MenuEntry(functionId)) {
         widget->FFunctionName = QString::fromUtf8(entry->SubCaption);
         widget->FKnobPosition = static_cast<std::uint8_t>(entry->Column & 0xFF);
     }

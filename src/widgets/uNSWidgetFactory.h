@@ -3,6 +3,7 @@
 // and puts it into a group panel. Most functions get their widget from their kind; a fixed list of
 // ids gets a special widget, often one that shows one function and changes another.
 
+#include "common/uHook.h"
 #include "widgets/uNSWidgets.h"
 
 #include "model/uMenuTable.h"
@@ -17,9 +18,9 @@ class QWidget;
 struct TWidgetFactoryHooks {
     // The panel's own function with the id, or none. A function the panel has is shown from the
     // panel unless the id is special.
-    std::function<TNSFunctionBase*(std::uint16_t id)> PanelFunction;
+    THook<TNSFunctionBase*(std::uint16_t id)> PanelFunction{"PanelFunction"};
     // The entry of the active menu table for the id (its label and knob column), or none.
-    std::function<const TMenuDefinition*(std::uint16_t id)> MenuEntry;
+    THook<const TMenuDefinition*(std::uint16_t id)> MenuEntry{"MenuEntry"};
 };
 TWidgetFactoryHooks& WidgetFactoryHooks();
 

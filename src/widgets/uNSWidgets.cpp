@@ -674,8 +674,7 @@ void TNSLightingWidget::ReadWriteChanged(std::uint8_t)
 
 void TNSColorCorrectorWidget::Choose()
 {
-    if (WidgetHooks().ShowColorCorrector)
-        WidgetHooks().ShowColorCorrector(this);
+    WidgetHooks().ShowColorCorrector(this);
 }
 
 void TNSTriggerWidget::ReadWriteChanged(std::uint8_t)

@@ -5,6 +5,7 @@
 // Widgets write through the functions' SendValue (the unit widget alone puts its own step encoding
 // on the functions' links); the value they show changes only when the device answers.
 
+#include "common/uHook.h"
 #include "model/uNSFunctions.h"
 #include "model/uNSSystem.h"
 
@@ -47,12 +48,12 @@ struct TFunctionOption {
 struct TWidgetHooks {
     // Lets the operator pick one of the options; the chosen value, or none. Until a page installs
     // its own, a plain list pops up below the widget.
-    std::function<std::optional<std::uint16_t>(TNSWidget* widget, const std::vector<TFunctionOption>& options)>
-        ShowOptionPopup;
+    THook<std::optional<std::uint16_t>(TNSWidget* widget, const std::vector<TFunctionOption>& options)> ShowOptionPopup{
+        "ShowOptionPopup"};
     // Opens the colour corrector for the widget.
-    std::function<void(TNSWidget* widget)> ShowColorCorrector;
+    THook<void(TNSWidget* widget)> ShowColorCorrector{"ShowColorCorrector"};
     // The selected system at a position, none beyond the last; by default the registry's selection.
-    std::function<TNSSystem*(std::size_t index)> SelectedSystem;
+    THook<TNSSystem*(std::size_t index)> SelectedSystem{"SelectedSystem"};
 };
 TWidgetHooks& WidgetHooks();
 // The selected system at a position through the hooks, or none.
