@@ -72,6 +72,11 @@ std::string Format(const char* format, ...)
 {
 }
 
+void ReportFailedCheck(const char* condition, const char* file, int line)
+{
+    LogCaughtException(EAssertionFailed(Format("Check failed: %s", condition), file, line), "broken invariant, recovered");
+}
+
 void LogCaughtException(const std::exception& e, const std::string& context)
 {
     if (recorder)

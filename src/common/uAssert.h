@@ -2,6 +2,10 @@
 // Protocol faults: code that meets a message it cannot handle raises EAssertionFailed with the
 // fault text followed by the module and line. Links, servers and the message loop decide what a
 // fault ends; the protocol code never catches its own.
+//
+// Our own slips are another matter: a broken invariant is not bad input, and must not end a camera
+// link as a fault would. NS_CHECK(condition, action) records a failed condition with its module and
+// line, as a caught exception, and then runs the action that recovers (return, continue, ...).
 
 #include <stdexcept>
 #include <string>
@@ -35,6 +39,20 @@ std::string ModuleName(const char* file);
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 #define NS_FAULT(...) throw EAssertionFailed(Format(__VA_ARGS__), __FILE__, __LINE__)
+
+// Records that the condition did not hold at file and line.
+void ReportFailedCheck(const char* condition, const char* file, int line);
+
+// The empty branch and the trailing statement let the action be "continue" or "break" of the
+// caller's loop and the macro stand where a statement stands.
+#define NS_CHECK(condition, action)                                                                                                        \
+    if (condition) {                                                                                                                       \
+    } else {                                                                                                                               \
+        ReportFailedCheck(#condition, __FILE__, __LINE__);                                                                                 \
+        action;                                                                                                                            \
+    }                                                                                                                                      \
+    do {                                                                                                                                   \
+    } while (0)
 
 // Exceptions that a module catches itself are recorded here; the error log installs the recorder
 // when it starts, until then they go to the diagnostic output.

@@ -173,8 +173,7 @@ void TNSFunctionBase::TellWidgets(Call call)
 {
     // By index: a widget may remove itself (or others) while it is told.
     for (std::size_t i = 0; i < FWidgets.size(); ++i) {
-        if (!FWidgets[i])
-            NS_FAULT("Nil pointer %d", static_cast<int>(i));
+        NS_CHECK(FWidgets[i], continue);
         call(FWidgets[i]);
     }
 }
