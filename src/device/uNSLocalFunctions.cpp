@@ -3,6 +3,7 @@
 #include "device/uNSConnectSrv.h"
 #include "device/uNSDiscoverSrv.h"
 #include "device/uPanelPorts.h"
+#include "model/uKnobStep.h"
 
 #include "platform/DeviceWatcher.h"
 #include "platform/Platform.h"
@@ -133,7 +134,7 @@ void TVekControl::StoreValue(TNSFunctionBase* f, std::int32_t value)
 {
     std::int32_t v = f->ToDisplay(value);
     if (f->Relative())
-        v = (v >= 128 ? v - 256 : v) + f->Value();
+        v = TKnobStep::Count(v) + f->Value();
     f->SetValue(v);
 }
 

@@ -2,6 +2,8 @@
 
 #include "common/uAssert.h"
 #include "common/uDeviceText.h"
+#include "model/uKnobStep.h"
+#include "model/uMeasuredNumber.h"
 #include "model/uMenuTable.h"
 #include "model/uNSControl.h"
 
@@ -63,8 +65,9 @@ SlopgatControl::~SlopgatControl() = default;
 
 std::int32_t SlopgatControl::Accelerate(std::uint8_t step)
 {
-    const bool negative = (step & 0x80) != 0;
-    const std::int32_t magnitude = negative ? 256 - step : step;
+    const std::int32_t count = TKnobStep::Count(step);
+    const bool negative = count < 0;
+    const std::int32_t magnitude = std::abs(count);
     std::int32_t sum;
     {
         std::lock_guard<std::mutex> lock(FLock);
@@ -203,7 +206,7 @@ void TNSFunctionBase::SendValue(std::int32_t value)
     FDescriptor = BuildDescriptor();
     std::int32_t v = value;
     if (FRelative == 1) {
-        v = value < 128 ? value : value - 256;
+        v = TKnobStep::Count(value);
         if (FResolution == Size12Bit || FResolution == SizeWord) {
             if (!FAccel)
                 FAccel = std::make_unique<SlopgatControl>();
@@ -364,30 +367,6 @@ std::int32_t TNSFunctionBase::ItemIndex() const
     const auto found = std::find(FValues.begin(), FValues.end(), FValue);
     return found == FValues.end() ? -1 : static_cast<std::int32_t>(found - FValues.begin());
 }
-
-namespace {
-
-// A measured value: two's complement of the width, or the coded decimal number.
-double MeasuredNumber(std::uint16_t w, std::uint8_t sizeCode)
-{
-    switch (sizeCode) {
-    case SizeByte:
-        return (w & 0x80) ? -(128 - (w & 0x7F)) : (w & 0x7F);
-    case Size12Bit:
-        return (w & 0x800) ? -(2048 - (w & 0x7FF)) : (w & 0x7FF);
-    case SizeWord:
-        return (w & 0x8000) ? -(32768 - (w & 0x7FFF)) : (w & 0x7FFF);
-    default: {
-        const int mantissa = (w >> 4) & 0x7FF;
-        const int code = w & 0x0F;
-        const int exponent = code >= 8 ? code - 16 : code;
-        const double number = mantissa * std::pow(10.0, exponent);
-        return (w & 0x8000) ? -number : number;
-    }
-    }
-}
-
-} // namespace
 
 std::string TNSFunctionBase::FormatValue(std::int32_t raw) const
 {

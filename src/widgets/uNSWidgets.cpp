@@ -1,6 +1,8 @@
 #include "widgets/uNSWidgets.h"
 
 #include "common/uAssert.h"
+#include "model/uKnobStep.h"
+#include "model/uMeasuredNumber.h"
 #include "model/uNSControl.h"
 #include "controls/uSpecialPanels.h"
 #include "common/uSystemHelpers.h"
@@ -21,17 +23,12 @@
 
 namespace {
 
-constexpr std::uint8_t KnobStepUp = 1;
-constexpr std::uint8_t KnobStepDown = 255;
 constexpr int WheelNotch = 120; // angle of one notch, in eighths of a degree
 
 bool Contains(const TArrayOfFunctions& functions, const TNSFunctionBase* function)
 {
     return std::find(functions.begin(), functions.end(), function) != functions.end();
 }
-
-// A knob step byte: 1 to 127 up, 128 to 255 down.
-bool IsStepDown(std::int32_t step) { return step > 128; }
 
 // What shows behind a widget: the nearest parent that paints a background of its own, else the palette.
 QColor ParentColor(const QWidget& widget)
@@ -663,7 +660,7 @@ void TNSLightingWidget::ChangeValue(std::int32_t value)
     if (!shown || shown->FValues.size() < 2)
         return;
     const int last = static_cast<int>(shown->FValues.size()) - 1;
-    const int index = std::clamp(FValueIndex + (IsStepDown(value) ? -1 : 1), 0, last);
+    const int index = std::clamp(FValueIndex + (TKnobStep::IsDown(value) ? -1 : 1), 0, last);
     TNSModeWidget::ChangeValue(shown->FValues[index]);
 }
 
@@ -971,28 +968,14 @@ void TNSUnitWidget::UpdateValue(std::int32_t)
 void TNSUnitWidget::ChangeValue(std::int32_t value)
 {
     FSentValue = value;
-    bool down = IsStepDown(value);
+    bool down = TKnobStep::IsDown(value);
     if (FFunctionId == ColorFunctionId || FFunctionId == HueFunctionId)
         down = !down;
-    const std::int32_t magnitude = IsStepDown(value) ? std::abs(256 - value) : std::abs(value);
-    std::uint16_t encoded = 0;
+    const std::int32_t magnitude = std::abs(TKnobStep::Magnitude(value));
     for (TNSFunctionBase* function : TArrayOfFunctions(FControlFunctions)) {
         if (!function)
             continue;
-        switch (function->Resolution()) {
-        case SizeByte:
-            encoded = down ? (((0x80 - magnitude) & 0x7F) | 0x80) : (magnitude & 0x7F);
-            break;
-        case Size12Bit:
-            encoded = down ? (((0x800 - magnitude) & 0x7FF) | 0x800) : (magnitude & 0x7FF);
-            break;
-        case SizeWord:
-            encoded = (magnitude & 0x7FFF) | (down ? 0x8000 : 0);
-            break;
-        default:
-            encoded = ((magnitude << 4) & 0x7FF0) | (down ? 0x8000 : 0);
-            break;
-        }
+        const std::uint16_t encoded = MeasuredStepWord(magnitude, down, function->Resolution());
         FSentValue = encoded;
         function->SendRelativeBytes(WordToBytes(encoded));
         if (OnChange) {
@@ -1006,7 +989,7 @@ void TNSUnitWidget::DragUnits(int from, int to)
 {
     QPointer<QWidget> alive(this);
     for (int unit = from; unit != to && alive; unit += to > from ? 1 : -1)
-        ChangeValue(to > from ? KnobStepUp : KnobStepDown);
+        ChangeValue(to > from ? TKnobStep::Up : TKnobStep::Down);
 }
 
 TNSExposureUnitIndWidget::TNSExposureUnitIndWidget(QWidget* parent) : TNSWidget(parent)
