@@ -1,4 +1,5 @@
 #include "FakeDevice.h"
+#include "model/uDescriptor.h"
 
 #include "model/uNSControl.h"
 
@@ -83,7 +84,7 @@ TEST_F(ControlTest, ValuesCreateAndFillFunctions)
 
     // Type 5 reports are values too; three bytes are a 24-bit value; texts keep their last four bytes.
     List.GetOrCreate(600)->SetRange(0, 0x1000000);
-    DeviceSends(ValueMessage(600, static_cast<std::uint16_t>(6 | SizeCodedDecimal << 7), {0x01, 0x02, 0x03}, ControlValueReport));
+    DeviceSends(ValueMessage(600, TDescriptor::Of(6, 0, 0, SizeCodedDecimal).Word(), {0x01, 0x02, 0x03}, ControlValueReport));
     EXPECT_EQ(List.Find(600)->Value(), 0x010203);
     DeviceSends(ValueMessage(8275, KindText, StringToBytes("V3.2.1")));
     EXPECT_EQ(List.Find(8275)->FormatValue(0), "V3.2.1");
@@ -131,7 +132,7 @@ TEST_F(ControlTest, InformationRequestsAndUnits)
     const std::size_t mark = Device.Received.size();
     DeviceSends(Info(1026, InfoItemValues, {3, 0, 3, 7, 255}));
     DeviceSends(Info(1026, InfoListChanged, {}));
-    DeviceSends(ValueMessage(739, static_cast<std::uint16_t>(KindUnit | SizeWord << 7), {0x00, 0x2A}));
+    DeviceSends(ValueMessage(739, TDescriptor::Of(KindUnit, 0, 0, SizeWord).Word(), {0x00, 0x2A}));
     EXPECT_EQ(Requests(mark), (std::vector<TBuffer>{
                                   {ControlInfoRequest, 0x04, 0x02, 2, 3, 1, 0, 3},
                                   {ControlInfoRequest, 0x04, 0x02, 2, 7, 1, 0, 7},

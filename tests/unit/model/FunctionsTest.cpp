@@ -1,4 +1,5 @@
 #include "FakeDevice.h"
+#include "model/uDescriptor.h"
 
 #include "model/uNSControl.h"
 #include "model/uNSFunctions.h"
@@ -101,7 +102,7 @@ TEST(Functions, WidgetsHearChangesAndForgetDestroyedFunctions)
     {
         TNSFunctionEx3 f(600, 1);
         f.AddWidget(&widget);
-        f.SetDescriptor(static_cast<std::uint16_t>(Descriptor(KindAnalog, SizeByte) | 1 << 9 | 1 << 11));
+        f.SetDescriptor(TDescriptor::Of(KindAnalog, 0, 0, SizeByte, 1).With(TDescriptor::Alarm, 1).Word());
         f.SetValue(10);
     }
     EXPECT_EQ(widget.Log, (std::vector<std::string>{"availability 0", "access 1", "alarm 1", "value 10", "forget"}));
@@ -213,7 +214,7 @@ struct WriteFixture : ::testing::Test {
 
 TEST_F(WriteFixture, AbsoluteWritesCarryTheDescriptorAndTheValueWidth)
 {
-    Function(static_cast<std::uint16_t>(Descriptor(KindAnalog, Size12Bit) | 1 << 11))->SendValue(0x123);
+    Function(TDescriptor::Of(KindAnalog, 0, 0, Size12Bit).With(TDescriptor::Alarm, 1).Word())->SendValue(0x123);
     Platform.Scheduler.runPending();
     const TBuffer& write = Device.Received.back().payload;
     EXPECT_EQ(write, (TBuffer{ControlWrite, 0x02, 0x64, 0x00, 0x80, 2, 0x01, 0x23})); // the alarm bit is not sent

@@ -1,4 +1,5 @@
 #include "FakeDevice.h"
+#include "model/uDescriptor.h"
 
 #include "model/uNSName.h"
 #include "model/uNSSystem.h"
@@ -121,11 +122,11 @@ TEST_F(SystemTest, FunctionsAcrossDevicesAndDiagnoseState)
 
     // The cable alarm belongs to the base station; it counts only with a control link and unacknowledged.
     TNSFunctionBase* cable = s.BaseStation()->Functions().GetOrCreate(1060);
-    cable->SetDescriptor(1 << 11);
+    cable->SetDescriptor(TDescriptor().With(TDescriptor::Alarm, 1).Word());
     EXPECT_EQ(s.DiagnoseState(), 2);
     s.Activate();
     Run();
-    cable->SetDescriptor(1 << 11); // the failed start hid it; the device reports it again
+    cable->SetDescriptor(TDescriptor().With(TDescriptor::Alarm, 1).Word()); // the failed start hid it; the device reports it again
     EXPECT_EQ(s.BaseStation()->DiagnoseState(), 1);
     EXPECT_EQ(s.Camera()->DiagnoseState(), 2);
     EXPECT_EQ(s.DiagnoseState(), 1);

@@ -1,4 +1,5 @@
 #include "model/uNSGroups.h"
+#include "model/uDescriptor.h"
 #include "shell/uVAParameters.h"
 
 #include "../common/CommonFixtures.h"
@@ -202,7 +203,7 @@ protected:
     void Offer(std::uint16_t id, std::uint8_t availability = AvailabilityEnabled)
     {
         const std::uint8_t kind = MasterTable()[id]->Switch ? KindSwitch : KindAnalog;
-        Functions.GetOrCreate(id)->SetDescriptor(std::uint16_t(kind | availability << 4));
+        Functions.GetOrCreate(id)->SetDescriptor(TDescriptor::Of(kind, availability).Word());
     }
     void OfferPage(int group, std::uint8_t availability = AvailabilityEnabled)
     {

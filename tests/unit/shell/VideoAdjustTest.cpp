@@ -1,4 +1,5 @@
 #include "shell/FMain.h"
+#include "model/uDescriptor.h"
 
 #include "FakeDevice.h"
 #include "common/uAssert.h"
@@ -166,7 +167,7 @@ TEST_F(VideoAdjustTest, AFunctionWithoutAWidgetCostsOnlyItself)
     const std::vector<std::uint16_t> ids = CameraFunctionIds();
     ASSERT_GE(ids.size(), 2u);
     Registry.Selection().Add(&System(5));
-    System(5).Camera()->Functions().GetOrCreate(ids[0])->SetDescriptor(3); // a list, which has no widget
+    System(5).Camera()->Functions().GetOrCreate(ids[0])->SetDescriptor(KindList); // no widget shows a list
     System(5).Camera()->Functions().GetOrCreate(ids[1])->SetDescriptor(KindAnalog);
     System(5).OnChange(&System(5));
 
@@ -240,7 +241,7 @@ TEST_F(VideoAdjustTest, DiagnoseButtonFollowsTheStateChangeMessage)
     TNSFunctionBase* cable = System(3).BaseStation()->Functions().GetOrCreate(1060);
 
     for (const bool alarm : {true, false}) {
-        cable->SetDescriptor(alarm ? 1 << 11 : 0);
+        cable->SetDescriptor(TDescriptor().With(TDescriptor::Alarm, alarm).Word());
         EXPECT_NE(button->DiagError(), alarm) << "follows only the message";
         PostPanelMessage(&Page, WM_STATECHANGE, 1);
         QApplication::processEvents();

@@ -1,4 +1,5 @@
 #include "WidgetFixture.h"
+#include "model/uDescriptor.h"
 
 #include "model/uNSControl.h"
 #include "widgets/uNSWidgets.h"
@@ -213,7 +214,7 @@ TEST_F(WidgetsTest, AModeOffersItsListAndSendsTheChoice)
 
 TEST_F(WidgetsTest, RelativeWidgetsSendKnobStepsButNotForReadOnlyFunctions)
 {
-    auto function = MakeFunction(513, KindAnalog | Size12Bit << 7);
+    auto function = MakeFunction(513, TDescriptor::Of(KindAnalog, 0, 0, Size12Bit).Word());
     auto* widget = Bound<TNSAnalogWidget>(function.get());
     widget->KnobStep(-2);
     widget->KnobStep(1);
@@ -256,7 +257,7 @@ TEST_F(WidgetsTest, DragMovesTheShownValueOneUnitPerStepWithoutAcceleration)
         SCOPED_TRACE(c.name);
         DeviceLink device(Platform);
         TNSFunctionBase* function = device.List.GetOrCreate(513);
-        function->SetDescriptor(KindAnalog | Size12Bit << 7); // 0 to 99 shown, 4096 raw steps
+        function->SetDescriptor(TDescriptor::Of(KindAnalog, 0, 0, Size12Bit).Word()); // 0 to 99 shown, 4096 raw steps
         function->AddLink(&device.Link);
         function->SetValue(2000); // shows 48
         TNSAnalogWidget widget(&Page);
@@ -290,7 +291,7 @@ TEST_F(WidgetsTest, WheelTurnsTheWidgetOneKnobStepPerNotch)
     };
     for (const Case& c : cases) {
         Sent.clear();
-        auto function = MakeFunction(513, KindAnalog | Size12Bit << 7);
+        auto function = MakeFunction(513, TDescriptor::Of(KindAnalog, 0, 0, Size12Bit).Word());
         auto* widget = Bound<TNSAnalogWidget>(function.get());
         for (int angle : c.angles)
             EXPECT_TRUE(Wheel(widget, angle));
@@ -315,7 +316,7 @@ TEST_F(WidgetsTest, UnitWidgetWritesEncodedStepsOnTheLinks)
 {
     DeviceLink device(Platform);
     TNSFunctionBase* function = device.List.GetOrCreate(741);
-    function->SetDescriptor(KindUnit | Size12Bit << 7);
+    function->SetDescriptor(TDescriptor::Of(KindUnit, 0, 0, Size12Bit).Word());
     function->AddLink(&device.Link);
     TNSUnitWidget widget(&Page);
     widget.SetFunctions({function});
