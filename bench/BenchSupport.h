@@ -2,9 +2,9 @@
 // What the model benchmarks share: a platform of doubles (no event loop, no network), a device
 // that owns links, and value messages for the functions of the menu.
 
-#include "transport/uConnPortUpdateObserver.h"
 #include "common/uHelperFuncs.h"
 #include "model/uMenuTable.h"
+#include "transport/uConnPortUpdateObserver.h"
 
 #include "platform/MemorySockets.h"
 #include "platform/Platform.h"

@@ -2,8 +2,8 @@
 // byte stream through the frame reassembly into the link.
 #include "BenchSupport.h"
 
-#include "transport/uCircleBuffer.h"
 #include "model/uNSControl.h"
+#include "transport/uCircleBuffer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -22,18 +22,18 @@
 #include "CamsimRunner.h"
 #include "SimFunctions.h"
 
-#include "shell/FMain.h"
-#include "platform/MemorySockets.h"
-#include "platform/Platform.h"
-#include "platform/VirtualScheduler.h"
-#include "widgets/uFunctionGroups.h"
+#include "common/uPaths.h"
 #include "model/uNSGroups.h"
 #include "model/uNSName.h"
 #include "model/uNSSystem.h"
-#include "widgets/uNSWidgets.h"
-#include "common/uPaths.h"
+#include "platform/MemorySockets.h"
+#include "platform/Platform.h"
+#include "platform/VirtualScheduler.h"
+#include "shell/FMain.h"
 #include "shell/uProgramHooks.h"
 #include "shell/uVAParameters.h"
+#include "widgets/uFunctionGroups.h"
+#include "widgets/uNSWidgets.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 #include "common/uSystemHelpers.h"
 
-#include "platform/Platform.h"
-#include "platform/RemovableDrives.h"
 #include "common/uAssert.h"
 #include "common/uPaths.h"
 #include "common/uRegistry.h"
+#include "platform/Platform.h"
+#include "platform/RemovableDrives.h"
 
 #include <QCoreApplication>
 #include <QCursor>

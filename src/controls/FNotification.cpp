@@ -6,9 +6,9 @@
 
 #include <array>
 
-#include "controls/uNewTranBtn.h"
 #include "common/uSkins.h"
 #include "common/uSystemHelpers.h"
+#include "controls/uNewTranBtn.h"
 #include "controls/uVisuals.h"
 
 namespace {

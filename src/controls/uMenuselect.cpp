@@ -5,9 +5,9 @@
 #include <QPainter>
 
 #include "common/uColors.h"
-#include "model/uMenuTable.h"
 #include "controls/uScrollBar.h"
 #include "controls/uVisuals.h"
+#include "model/uMenuTable.h"
 
 namespace {
 

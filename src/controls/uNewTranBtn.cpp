@@ -5,9 +5,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/Platform.h"
 #include "common/uSystemHelpers.h"
 #include "controls/uVisuals.h"
+#include "platform/Platform.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "model/uMenuTable.h"
-#include "controls/uPanelEvents.h"
 #include "common/uPaths.h"
 #include "common/uSystemHelpers.h"
+#include "controls/uPanelEvents.h"
+#include "model/uMenuTable.h"
 
 namespace uSelectionPanels {
 

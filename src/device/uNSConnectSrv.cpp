@@ -1,8 +1,8 @@
 #include "device/uNSConnectSrv.h"
 
 #include "common/uAssert.h"
-#include "transport/uNSConnect.h"
 #include "device/uPanelPorts.h"
+#include "transport/uNSConnect.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "device/uNSDiscoverSrv.h"
 
 #include "common/uDeviceText.h"
+#include "device/uPanelPorts.h"
+#include "model/uNSName.h"
 #include "transport/uNSAbstract.h"
 #include "transport/uNSConnect.h"
-#include "model/uNSName.h"
-#include "device/uPanelPorts.h"
 
 #include "platform/Platform.h"
 

@@ -4,9 +4,9 @@
 // answers inside the program instead of over a socket.
 
 #include "common/uHook.h"
+#include "device/uPanelServices.h"
 #include "model/uNSControl.h"
 #include "model/uNSSystem.h"
-#include "device/uPanelServices.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "device/uPanelServices.h"
 
-#include "transport/uNSAbstract.h"
-#include "model/uNSFunctions.h"
 #include "common/uSkins.h"
+#include "model/uNSFunctions.h"
+#include "transport/uNSAbstract.h"
 
 #include <QLoggingCategory>
 #include <QSysInfo>

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "model/uNSSystem.h"
 #include "controls/uVisuals.h"
+#include "model/uNSSystem.h"
 
 namespace {
 

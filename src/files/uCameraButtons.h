@@ -15,8 +15,8 @@
 #include <functional>
 #include <vector>
 
-#include "files/uCameraGroupsFile.h"
 #include "controls/uSpecialPanels.h"
+#include "files/uCameraGroupsFile.h"
 
 class TAllSystems;
 

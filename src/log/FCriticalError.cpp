@@ -1,8 +1,8 @@
 #include "log/FCriticalError.h"
 
+#include "common/uSkins.h"
 #include "controls/FNotification.h"
 #include "controls/uNewTranBtn.h"
-#include "common/uSkins.h"
 #include "controls/uVisuals.h"
 
 #include <QLabel>

@@ -2,8 +2,8 @@
 // The control protocol: a device reports its functions with their descriptors and values,
 // answers requests for list labels and units, and takes writes.
 
-#include "transport/uNSConnect.h"
 #include "model/uNSFunctions.h"
+#include "transport/uNSConnect.h"
 
 // Message types of the control protocol.
 enum : std::uint8_t {

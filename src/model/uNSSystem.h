@@ -2,9 +2,9 @@
 // Camera systems and their devices (camera head, base station, OCP), the staggered start-up of
 // their links, and the registry of the 99 systems with the operator's selection.
 
-#include "transport/uConnPortUpdateObserver.h"
 #include "model/uNSControl.h"
 #include "model/uNSFunctions.h"
+#include "transport/uConnPortUpdateObserver.h"
 
 #include "platform/Scheduler.h"
 

@@ -2,16 +2,16 @@
 
 #include <QInputDialog>
 
+#include "common/uColors.h"
+#include "common/uSkins.h"
+#include "controls/FNotification.h"
+#include "controls/uNewTranBtn.h"
+#include "controls/uVisuals.h"
+#include "files/uCameraButtons.h"
+#include "model/uNSSystem.h"
 #include "shell/FCamSelection.h"
 #include "shell/FGroupSelection.h"
-#include "controls/FNotification.h"
-#include "files/uCameraButtons.h"
-#include "common/uColors.h"
 #include "shell/uDialogParts.h"
-#include "model/uNSSystem.h"
-#include "controls/uNewTranBtn.h"
-#include "common/uSkins.h"
-#include "controls/uVisuals.h"
 
 namespace {
 

@@ -6,19 +6,19 @@
 #include <QKeyEvent>
 #include <QLabel>
 
-#include "shell/FCamSelectOptions.h"
-#include "controls/FNotification.h"
-#include "files/uCameraButtons.h"
 #include "common/uColors.h"
-#include "shell/uDialogParts.h"
-#include "shell/uFormController.h"
-#include "model/uNSSystem.h"
+#include "common/uPaths.h"
+#include "common/uSkins.h"
+#include "controls/FNotification.h"
 #include "controls/uNewTranBtn.h"
 #include "controls/uPanelEvents.h"
-#include "common/uPaths.h"
 #include "controls/uScrollBar.h"
-#include "common/uSkins.h"
 #include "controls/uVisuals.h"
+#include "files/uCameraButtons.h"
+#include "model/uNSSystem.h"
+#include "shell/FCamSelectOptions.h"
+#include "shell/uDialogParts.h"
+#include "shell/uFormController.h"
 
 namespace {
 

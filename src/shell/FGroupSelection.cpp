@@ -1,12 +1,12 @@
 #include "shell/FGroupSelection.h"
 
-#include "shell/FCamSelection.h"
-#include "files/uCameraButtons.h"
 #include "common/uColors.h"
-#include "shell/uDialogParts.h"
-#include "controls/uNewTranBtn.h"
 #include "common/uSkins.h"
+#include "controls/uNewTranBtn.h"
 #include "controls/uVisuals.h"
+#include "files/uCameraButtons.h"
+#include "shell/FCamSelection.h"
+#include "shell/uDialogParts.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include "shell/uOptions.h"
 #include "shell/uProgramHooks.h"
 
-#include "log/FCriticalError.h"
-#include "controls/FNotification.h"
-#include "widgets/uCallIndicator.h"
-#include "log/uErrorLog.h"
-#include "device/uNSLocalFunctions.h"
-#include "model/uNSSystem.h"
 #include "common/uSystemHelpers.h"
+#include "controls/FNotification.h"
+#include "device/uNSLocalFunctions.h"
+#include "log/FCriticalError.h"
+#include "log/uErrorLog.h"
+#include "model/uNSSystem.h"
+#include "widgets/uCallIndicator.h"
 
 #include <QApplication>
 #include <QScopeGuard>

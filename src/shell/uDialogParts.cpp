@@ -4,8 +4,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "controls/uNewTranBtn.h"
 #include "common/uSkins.h"
+#include "controls/uNewTranBtn.h"
 #include "controls/uSpecialPanels.h"
 #include "controls/uVisuals.h"
 

@@ -1,11 +1,11 @@
 #include "shell/uProgramHooks.h"
 
+#include "device/uNSLocalFunctions.h"
+#include "model/uNSFunctions.h"
+#include "model/uNSGroups.h"
 #include "shell/FCamSelection.h"
 #include "shell/FMain.h"
 #include "shell/uFormController.h"
-#include "model/uNSFunctions.h"
-#include "model/uNSGroups.h"
-#include "device/uNSLocalFunctions.h"
 #include "widgets/uNSWidgetFactory.h"
 
 void ConnectModelToPages()

@@ -3,8 +3,8 @@
 // built function by function. Pages, rows and widgets are found again by name through hash tables:
 // pages by their name, rows by their page and key, widgets by their function id in decimal.
 
-#include "widgets/uFunctionGroups.h"
 #include "model/uNSGroups.h"
+#include "widgets/uFunctionGroups.h"
 
 #include "status/HashTable.h"
 

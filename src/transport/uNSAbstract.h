@@ -2,9 +2,9 @@
 // The base of every client link to a device: one TCP socket, a ring that reassembles the
 // received frames, and a virtual handler that each protocol layer extends.
 
-#include "transport/uCircleBuffer.h"
 #include "common/uHelperFuncs.h"
 #include "common/uRepeatFilter.h"
+#include "transport/uCircleBuffer.h"
 
 #include "platform/Adapters.h"
 #include "platform/ClientSocket.h"

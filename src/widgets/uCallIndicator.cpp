@@ -1,8 +1,8 @@
 #include "widgets/uCallIndicator.h"
 
-#include "model/uNSFunctions.h"
 #include "common/uSystemHelpers.h"
 #include "controls/uVisuals.h"
+#include "model/uNSFunctions.h"
 
 #include "platform/Platform.h"
 

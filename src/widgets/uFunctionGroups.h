@@ -8,8 +8,8 @@
 // of its widgets is, a panel while one of its rows is, a page while one of its panels is. The
 // status grids use TGroup as their cells.
 
-#include "widgets/uNSWidgets.h"
 #include "controls/uSpecialPanels.h"
+#include "widgets/uNSWidgets.h"
 
 #include <QColor>
 

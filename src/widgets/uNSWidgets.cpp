@@ -1,12 +1,12 @@
 #include "widgets/uNSWidgets.h"
 
 #include "common/uAssert.h"
+#include "common/uSystemHelpers.h"
+#include "controls/uSpecialPanels.h"
+#include "controls/uVisuals.h"
 #include "model/uKnobStep.h"
 #include "model/uMeasuredNumber.h"
 #include "model/uNSControl.h"
-#include "controls/uSpecialPanels.h"
-#include "common/uSystemHelpers.h"
-#include "controls/uVisuals.h"
 
 #include "platform/Platform.h"
 

@@ -2,8 +2,8 @@
 // A device on the in-memory network: a connect server and a protocol server that answer the
 // connect protocol as the test configures them, and record every message they receive.
 
-#include "transport/uConnPortUpdateObserver.h"
 #include "common/uHelperFuncs.h"
+#include "transport/uConnPortUpdateObserver.h"
 #include "transport/uNSConnect.h"
 
 #include "platform/Adapters.h"

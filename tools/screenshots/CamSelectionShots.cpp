@@ -1,10 +1,10 @@
 // Shots of the camera selection with a dozen simulated systems on line, and of the group dialogs.
 
+#include "LiveCameras.h"
+#include "Shots.h"
 #include "shell/FCamSelectOptions.h"
 #include "shell/FCamSelection.h"
 #include "shell/FGroupSelection.h"
-#include "LiveCameras.h"
-#include "Shots.h"
 
 namespace {
 

@@ -4,17 +4,17 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "controls/FNotification.h"
 #include "Shots.h"
-#include "model/uMenuTable.h"
+#include "common/uPaths.h"
+#include "common/uSkins.h"
+#include "controls/FNotification.h"
 #include "controls/uMenuselect.h"
 #include "controls/uNewTranBtn.h"
-#include "common/uPaths.h"
 #include "controls/uScrollBar.h"
 #include "controls/uSelectionPanels.h"
-#include "common/uSkins.h"
 #include "controls/uSpecialButtons.h"
 #include "controls/uVisuals.h"
+#include "model/uMenuTable.h"
 
 namespace {
 

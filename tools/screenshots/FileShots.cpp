@@ -4,8 +4,8 @@
 #include <QPalette>
 
 #include "Shots.h"
-#include "files/uCameraButtons.h"
 #include "controls/uVisuals.h"
+#include "files/uCameraButtons.h"
 
 namespace {
 

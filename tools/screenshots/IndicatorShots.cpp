@@ -1,12 +1,12 @@
 // Shots of the pages' bottom strip indicators (tally LEDs, call indicator, camera type) and of the
 // screen lock.
 
-#include "shell/FScreenLock.h"
 #include "Shots.h"
+#include "controls/uVisuals.h"
+#include "shell/FScreenLock.h"
 #include "widgets/uCallIndicator.h"
 #include "widgets/uNSCamTypeWidgets.h"
 #include "widgets/uNSLedWidgets.h"
-#include "controls/uVisuals.h"
 
 #include <QLabel>
 

@@ -1,7 +1,7 @@
 // Shots of the error log's windows: the critical error form with a short history.
 
-#include "log/FCriticalError.h"
 #include "Shots.h"
+#include "log/FCriticalError.h"
 
 namespace {
 

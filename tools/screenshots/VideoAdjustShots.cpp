@@ -4,12 +4,12 @@
 
 #include "Shots.h"
 
-#include "shell/FMain.h"
 #include "LiveCameras.h"
-#include "widgets/uFunctionGroups.h"
 #include "controls/uMenuselect.h"
-#include "widgets/uNSWidgets.h"
+#include "shell/FMain.h"
 #include "shell/uVAParameters.h"
+#include "widgets/uFunctionGroups.h"
+#include "widgets/uNSWidgets.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

@@ -3,11 +3,11 @@
 #include "LogCapture.h"
 #include "LoopbackPeers.h"
 
-#include "transport/uNSConnect.h"
 #include "device/uNSConnectSrv.h"
 #include "device/uNSDiscoverSrv.h"
-#include "model/uNSName.h"
 #include "device/uPanelPorts.h"
+#include "model/uNSName.h"
+#include "transport/uNSConnect.h"
 
 #include "platform/Platform.h"
 

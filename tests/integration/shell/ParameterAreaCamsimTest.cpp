@@ -3,8 +3,8 @@
 #include "CamsimRegistry.h"
 
 #include "model/uNSGroups.h"
-#include "widgets/uNSWidgets.h"
 #include "shell/uVAParameters.h"
+#include "widgets/uNSWidgets.h"
 
 #include <QApplication>
 #include <QMouseEvent>

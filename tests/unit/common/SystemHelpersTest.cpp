@@ -1,10 +1,10 @@
 #include "CommonFixtures.h"
-#include "platform/Platform.h"
-#include "platform/RemovableDrives.h"
 #include "common/uAuthenticity.h"
 #include "common/uRegistry.h"
 #include "common/uServiceHandOver.h"
 #include "common/uSystemHelpers.h"
+#include "platform/Platform.h"
+#include "platform/RemovableDrives.h"
 
 #include <QDir>
 #include <QFile>

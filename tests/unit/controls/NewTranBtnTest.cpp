@@ -2,10 +2,10 @@
 #include <QTest>
 
 #include "ControlsFixture.h"
+#include "common/uSystemHelpers.h"
+#include "controls/uNewTranBtn.h"
 #include "platform/Platform.h"
 #include "platform/VirtualScheduler.h"
-#include "controls/uNewTranBtn.h"
-#include "common/uSystemHelpers.h"
 
 #include <functional>
 

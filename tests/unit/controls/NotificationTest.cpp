@@ -4,9 +4,9 @@
 #include <QTimer>
 
 #include "ControlsFixture.h"
+#include "common/uSystemHelpers.h"
 #include "controls/FNotification.h"
 #include "controls/uNewTranBtn.h"
-#include "common/uSystemHelpers.h"
 #include "controls/uVisuals.h"
 
 namespace {

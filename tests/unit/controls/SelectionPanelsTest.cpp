@@ -3,9 +3,9 @@
 #include <QTest>
 
 #include "ControlsFixture.h"
-#include "model/uMenuTable.h"
 #include "controls/uPanelEvents.h"
 #include "controls/uSelectionPanels.h"
+#include "model/uMenuTable.h"
 
 using uSelectionPanels::TChildPanel;
 using uSelectionPanels::TParentFolder;

@@ -1,8 +1,8 @@
-#include "device/uNSLocalFunctions.h"
-#include "device/uPanelPorts.h"
 #include "common/uPaths.h"
 #include "common/uRegistry.h"
 #include "common/uSkins.h"
+#include "device/uNSLocalFunctions.h"
+#include "device/uPanelPorts.h"
 
 #include "platform/DeviceWatcher.h"
 #include "platform/MemorySockets.h"

@@ -1,7 +1,7 @@
-#include "log/FCriticalError.h"
-#include "controls/FNotification.h"
-#include "log/FProgress.h"
 #include "LogFolders.h"
+#include "controls/FNotification.h"
+#include "log/FCriticalError.h"
+#include "log/FProgress.h"
 
 #include "controls/uNewTranBtn.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // A program folder and a USB stick of their own for every test of the error log.
 
-#include "log/uErrorLog.h"
 #include "common/uPaths.h"
+#include "log/uErrorLog.h"
 
 #include <QTemporaryDir>
 

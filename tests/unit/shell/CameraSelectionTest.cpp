@@ -3,14 +3,14 @@
 #include "shell/FGroupSelection.h"
 
 #include "FakeDevice.h"
+#include "common/uPaths.h"
+#include "controls/uNewTranBtn.h"
+#include "controls/uScrollBar.h"
 #include "files/uCameraButtons.h"
 #include "files/uCameraGroupsFile.h"
-#include "shell/uFormController.h"
-#include "controls/uNewTranBtn.h"
 #include "model/uNSFunctions.h"
 #include "model/uNSSystem.h"
-#include "common/uPaths.h"
-#include "controls/uScrollBar.h"
+#include "shell/uFormController.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,12 +1,12 @@
-#include "model/uNSGroups.h"
 #include "model/uDescriptor.h"
+#include "model/uNSGroups.h"
 #include "shell/uVAParameters.h"
 
 #include "../common/CommonFixtures.h"
-#include "model/uNSFunctions.h"
-#include "widgets/uNSWidgetFactory.h"
 #include "common/uRegistry.h"
 #include "common/uSkins.h"
+#include "model/uNSFunctions.h"
+#include "widgets/uNSWidgetFactory.h"
 
 #include <QApplication>
 #include <QDir>

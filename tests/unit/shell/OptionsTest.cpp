@@ -1,8 +1,8 @@
 #include "shell/uOptions.h"
 
-#include "model/uNSName.h"
-#include "device/uPanelPorts.h"
 #include "common/uPaths.h"
+#include "device/uPanelPorts.h"
+#include "model/uNSName.h"
 
 #include <QByteArray>
 
