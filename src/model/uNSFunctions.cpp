@@ -6,6 +6,7 @@
 #include "model/uMeasuredNumber.h"
 #include "model/uMenuTable.h"
 #include "model/uNSControl.h"
+#include "model/uNSSceneFile.h"
 
 #include "platform/Platform.h"
 
@@ -525,4 +526,57 @@ std::size_t TNSFunctionList::Count() const
     std::size_t count = 0;
     ForEach([&count](TNSFunctionBase*) { ++count; });
     return count;
+}
+
+// ---------------------------------------------------------------------- scene file descriptions
+
+void TNSFunctionBase::SaveDescription(TBlockWriter& writer) const
+{
+    writer.WordLE(FId);
+    writer.WordLE(FDescriptor);
+    if (TDescriptor(FDescriptor).Get(TDescriptor::Kind) == KindUnit) {
+        writer.Byte(FDecimals);
+        writer.WordLE(FUnitCode);
+        writer.ShortString(FName);
+        writer.ShortString(FUnit);
+    }
+    const std::size_t count = std::min({FValues.size(), FTexts.size(), std::size_t{0xFFFF}});
+    writer.WordLE(static_cast<std::uint16_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        writer.WordLE(static_cast<std::uint16_t>(FValues[i] & 0xFFFF));
+        writer.ShortString(FTexts[i]);
+    }
+}
+
+bool TNSFunctionBase::LoadDescription(TBlockReader& reader)
+{
+    const std::uint16_t id = reader.WordLE();
+    const bool measured = TDescriptor(reader.WordLE()).Get(TDescriptor::Kind) == KindUnit;
+    std::uint8_t decimals = 0;
+    std::uint16_t unitCode = 0;
+    std::string name, unit;
+    if (measured) {
+        decimals = reader.Byte();
+        unitCode = reader.WordLE();
+        name = reader.ShortString();
+        unit = reader.ShortString();
+    }
+    std::vector<std::int32_t> values;
+    std::vector<std::string> labels;
+    for (std::uint16_t count = reader.WordLE(); count > 0 && reader.Ok(); --count) {
+        values.push_back(reader.WordLE());
+        labels.push_back(reader.ShortString());
+    }
+    if (!reader.Ok() || id != FId)
+        return false;
+    if (measured) {
+        FDecimals = decimals;
+        FUnitCode = unitCode;
+        FName = name;
+        FUnit = unit;
+        FUnitKnown = true;
+    }
+    FValues = std::move(values);
+    FTexts = std::move(labels);
+    return true;
 }

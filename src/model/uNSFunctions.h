@@ -3,10 +3,10 @@
 // value and a descriptor word that says how to show and edit it. Widgets bind to functions; the
 // functions write through the control links of their devices.
 
+#include "common/uHelperFuncs.h"
 #include "common/uHook.h"
 #include "model/uDescriptor.h"
 #include "model/uFunctionIds.h"
-#include "common/uHelperFuncs.h"
 
 #include "platform/Scheduler.h"
 
@@ -21,6 +21,8 @@
 
 class TNSControl;
 class TNSFunctionBase;
+class TBlockReader;
+class TBlockWriter;
 
 // Descriptor word fields.
 enum : std::uint8_t {
@@ -181,6 +183,13 @@ public:
     std::uint16_t FUnitCode = 0;
     std::string FName;
     std::string FUnit;
+
+    // The description record of scene files: id, descriptor word, for measured values (kind 5)
+    // decimals, unit code, name and unit, then the labelled values of the list.
+    void SaveDescription(TBlockWriter& writer) const;
+    // Reads this function's record, all of it or nothing: false when it runs past the end of its
+    // block or is another function's. The descriptor word is read but not applied.
+    bool LoadDescription(TBlockReader& reader);
 
 protected:
     std::int32_t FMin = 0;

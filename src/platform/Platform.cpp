@@ -46,6 +46,10 @@ IPower& Power() { return installedOr<LogindPower>(current().power); }
 
 IServiceManager& ServiceManager() { return installedOr<SystemdServiceManager>(current().serviceManager); }
 
+IEzUsb& EzUsb() { return installedOr<LibUsbEzUsb>(current().ezUsb); }
+
+IHidController& Hid() { return installedOr<HidrawController>(current().hid); }
+
 ScopedPlatform::ScopedPlatform(const Services& replacements)
     : FSaved(current())
 {
@@ -61,6 +65,8 @@ ScopedPlatform::ScopedPlatform(const Services& replacements)
     replace(s.devices, replacements.devices);
     replace(s.power, replacements.power);
     replace(s.serviceManager, replacements.serviceManager);
+    replace(s.ezUsb, replacements.ezUsb);
+    replace(s.hid, replacements.hid);
 }
 
 ScopedPlatform::ScopedPlatform(IScheduler* scheduler, ISocketFactory* sockets, IAdapterSource* adapters, IIdentity* identity,

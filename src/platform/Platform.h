@@ -5,6 +5,8 @@
 #include "platform/Adapters.h"
 #include "platform/ClientSocket.h"
 #include "platform/DeviceWatcher.h"
+#include "platform/EzUsb.h"
+#include "platform/Hid.h"
 #include "platform/Identity.h"
 #include "platform/Power.h"
 #include "platform/Scheduler.h"
@@ -19,6 +21,8 @@ IIdentity& Identity();
 IDeviceWatcher& DeviceWatcher();
 IPower& Power();
 IServiceManager& ServiceManager();
+IEzUsb& EzUsb();
+IHidController& Hid();
 
 // Replaces services while it lives; a null pointer keeps the current one.
 class ScopedPlatform {
@@ -31,6 +35,8 @@ public:
         IDeviceWatcher* devices = nullptr;
         IPower* power = nullptr;
         IServiceManager* serviceManager = nullptr;
+        IEzUsb* ezUsb = nullptr;
+        IHidController* hid = nullptr;
     };
 
     // ScopedPlatform scope({.power = &power, .serviceManager = &services});

@@ -13,6 +13,9 @@ macro(tavrin_fuzz_targets add)
   cmake_language(CALL ${add} connectsrv FuzzConnectServer.cpp LIBS device platform_fakes)
   cmake_language(CALL ${add} colorfile FuzzColorFile.cpp LIBS common)
   cmake_language(CALL ${add} camgroups FuzzCameraGroups.cpp LIBS files)
+  cmake_language(CALL ${add} scenefile FuzzSceneFile.cpp LIBS model)
+  cmake_language(CALL ${add} hexfile FuzzHexFile.cpp LIBS hardware)
+  cmake_language(CALL ${add} hiddescriptor FuzzHidDescriptor.cpp LIBS platform)
 endmacro()
 
 # tavrin_fuzz_corpus(name out): sets out to the target's seed corpus; a target without one stops the

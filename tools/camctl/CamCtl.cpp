@@ -2,8 +2,12 @@
 
 #include "model/uMenuTable.h"
 #include "model/uNSName.h"
+#include "model/uNSSceneFile.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -400,5 +404,79 @@ int TCamCtl::Watch(int number, int durationMs)
     if (system)
         ForEachFunction(system, [](TNSDevice*, TNSFunctionBase* f) { f->OnValue = nullptr; });
     FOut.flush();
+    return ExitOk;
+}
+
+namespace {
+
+// What camctl shows of a scene or filter file.
+struct TSceneSummary {
+    struct TValue {
+        std::uint16_t Id;
+        std::string Name;
+        std::string Text;
+    };
+    std::uint16_t Kind;
+    bool Selective;
+    std::string CameraType;
+    std::string Comment;
+    QDateTime Saved; // invalid when the header holds no date
+    std::size_t Selected;
+    std::vector<TValue> Values;
+};
+
+TSceneSummary Summary(const TNSSceneFile& file)
+{
+    TSceneSummary summary{file.FileKind(), file.Selective(), file.CameraType(), file.Header().Comment(),
+                          DateTimeOfOleDate(file.Header().SavedAt()), 0, {}};
+    summary.Selected = static_cast<std::size_t>(std::count_if(file.Selection().begin(), file.Selection().end(), [](const TFunctionGroup* e) { return e != nullptr; }));
+    // The file's function of an entry holds its descriptor and, when the file has them, its labels and unit.
+    for (const TSceneEntry& entry : SceneEntries(file.ValueData())) {
+        const TNSFunctionBase* f = file.Functions().Find(entry.Id);
+        summary.Values.push_back({entry.Id, MenuName(f), f->FormatValue(static_cast<std::int32_t>(entry.Value))});
+    }
+    return summary;
+}
+
+QString SavedText(const QDateTime& saved) { return saved.isValid() ? saved.toString("yyyy-MM-dd hh:mm:ss") : QStringLiteral("-"); }
+
+void PrintSceneText(const TSceneSummary& s, std::ostream& out)
+{
+    out << "kind: " << s.Kind << "\nselective: " << (s.Selective ? "yes" : "no") << "\ncamera type: " << s.CameraType
+        << "\ncomment: " << s.Comment << "\nsaved: " << SavedText(s.Saved).toStdString() << "\nselected functions: " << s.Selected
+        << "\n";
+    for (const TSceneSummary::TValue& v : s.Values)
+        out << v.Id << "\t" << v.Name << "\t" << v.Text << "\n";
+}
+
+void PrintSceneJson(const TSceneSummary& s, std::ostream& out)
+{
+    QJsonArray values;
+    for (const TSceneSummary::TValue& v : s.Values)
+        values.append(QJsonObject{{"id", v.Id}, {"name", QString::fromStdString(v.Name)}, {"value", QString::fromStdString(v.Text)}});
+    const QJsonObject file{{"kind", s.Kind},
+                           {"selective", s.Selective},
+                           {"cameraType", QString::fromStdString(s.CameraType)},
+                           {"comment", QString::fromStdString(s.Comment)},
+                           {"saved", s.Saved.isValid() ? QJsonValue(SavedText(s.Saved)) : QJsonValue()},
+                           {"selectedFunctions", static_cast<qint64>(s.Selected)},
+                           {"values", values}};
+    out << QJsonDocument(file).toJson(QJsonDocument::Indented).toStdString();
+}
+
+} // namespace
+
+int PrintSceneFile(const std::string& path, bool json, std::ostream& out, std::ostream& err)
+{
+    TNSSceneFile file(nullptr, SceneFileKind);
+    if (!file.LoadFromFile(path)) {
+        err << "camctl: " << path << ": " << file.Problem() << "\n";
+        return ExitFailure;
+    }
+    const TSceneSummary summary = Summary(file);
+    if (json)
+        PrintSceneJson(summary, out);
+    else
+        PrintSceneText(summary, out);
     return ExitOk;
 }

@@ -77,3 +77,7 @@ private:
 };
 
 const char* DeviceName(std::uint8_t type);
+
+// Prints a scene or filter file, as text or as JSON: ExitOk, or ExitFailure with the problem on
+// err when the file is missing or damaged.
+int PrintSceneFile(const std::string& path, bool json, std::ostream& out, std::ostream& err);

@@ -4,6 +4,7 @@
 //   camctl set SYSTEM ID VALUE      (VALUE: a label or the value as the function shows it)
 //   camctl step SYSTEM ID STEPS     (knob steps, -127 to 127)
 //   camctl watch SYSTEM [--duration MS]   (SIGINT or SIGTERM end it as the duration does)
+//   camctl scene FILE [--json]      (a scene or filter file as text or JSON)
 #include "CamCtl.h"
 
 #include "model/uNSName.h"
@@ -54,19 +55,23 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("camctl");
     // The links' comings and goings are for a panel's log; camctl reports the outcome itself, and
-    // the links' faults still show.
-    QLoggingCategory::setFilterRules(QStringLiteral("tavrin.links.info=false"));
+    // the links' faults still show. A damaged scene file camctl reports itself, and it has no pages
+    // for the model to notify (a scene file's diagnose function would otherwise say so).
+    QLoggingCategory::setFilterRules(QStringLiteral("tavrin.links.info=false\ntavrin.files.warning=false\ntavrin.wiring.info=false"));
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Finds camera systems on the network and reads and writes their functions.\n"
-        "Commands: discover | dump SYSTEM | set SYSTEM ID VALUE | step SYSTEM ID STEPS | watch SYSTEM\n"
+        "Commands: discover | dump SYSTEM | set SYSTEM ID VALUE | step SYSTEM ID STEPS | watch SYSTEM | scene FILE\n"
+        "scene prints a scene or filter file: its kind, selective flag, camera type, comment, save time and one "
+        "line per value (id, name, value); exit code 1 when the file is missing or damaged.\n"
         "VALUE is a label of the function's value list or a decimal number as the function shows it: an optional "
         "minus, digits without a leading zero, and a point with decimals where the function shows them (70, -5, 0). "
         "Anything else (abc, 010, 0x10, +5, 1e3, 12.) is a usage error. A well-formed value that the function cannot "
         "take is refused and nothing is sent: outside its range or value list, negative where it has no sign, more "
         "decimals than it shows (12.5 where it shows whole numbers), or any value for a text, a measured value or "
         "a function that takes knob steps only. STEPS that would leave the range are refused likewise.\n"
-        "Exit codes: 0 done, 2 usage, 3 system not found, 4 timed out, 5 no such function, 6 value refused.");
+        "Exit codes: 0 done, 1 scene file missing or damaged, 2 usage, 3 system not found, 4 timed out, 5 no such function, "
+        "6 value refused.");
     const QCommandLineOption help = parser.addHelpOption();
     const TNameClientSettings names;
     const TCamCtlOptions defaults;
@@ -76,8 +81,9 @@ int main(int argc, char** argv)
         WithDefault("timeout", "Longest wait for answers, lists and echoes, in ms.", "ms", QString::number(defaults.TimeoutMs)),
         WithDefault("device", "Only this device of the system: camera, base, ocp or any.", "device", "any"),
         WithDefault("duration", "How long watch runs, in ms (0: until SIGINT or SIGTERM).", "ms", "0"),
+        QCommandLineOption("json", "scene: print the file as JSON."),
     });
-    parser.addPositionalArgument("command", "discover, dump, set, step or watch");
+    parser.addPositionalArgument("command", "discover, dump, set, step, watch or scene");
     // A negative number ("-3", "-0.5") would read as an option: whatever follows it is positional.
     QStringList arguments = QCoreApplication::arguments();
     static const QRegularExpression negative(QStringLiteral("-[0-9].*")); // matched as a whole
@@ -111,6 +117,11 @@ int main(int argc, char** argv)
     NameClientSettings().BroadcastAddress = parser.value("destination").toStdString();
 
     const QString command = args[0];
+    if (command == "scene") {
+        if (args.size() != 2)
+            return Usage(parser, "wrong number of arguments");
+        return PrintSceneFile(args[1].toStdString(), parser.isSet("json"), std::cout, std::cerr);
+    }
     const int expected = command == "discover" ? 1 : command == "dump" || command == "watch" ? 2 : command == "set" || command == "step" ? 4 : 0;
     if (expected == 0)
         return Usage(parser, "unknown command");

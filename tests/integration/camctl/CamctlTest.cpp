@@ -1,9 +1,16 @@
 // camctl and camsim as separate processes on loopback, as a script runs them against devices.
 #include "CamsimRunner.h"
 
+#include "model/uNSSceneFile.h"
+#include "model/uNSSystem.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -284,9 +291,56 @@ TEST_F(CamctlTest, TheSimulatedSystemCarriesWhatThePagesShow)
         const auto found = lines.find({e.device, e.id});
         ASSERT_NE(found, lines.end());
         EXPECT_EQ(found->second.kind, e.kind);
-        if (e.value)
+        if (e.value) {
             EXPECT_EQ(found->second.value, e.value);
+        }
     }
+}
+
+TEST_F(CamctlTest, SceneShowsAFileThePanelWroteAndRefusesADamagedOne)
+{
+    // The panel's own code stores a camera's transfer, as "save to usb" does.
+    TNSSystem camera(1, nullptr);
+    TNSFunctionBase* mode = camera.Camera()->Functions().GetOrCreate(1026);
+    mode->SetDescriptor(TDescriptor::Of(KindMode).Word());
+    mode->AddItems({0, 1}, {"-3 dB", "0 dB"});
+    TNSFunctionBase* type = camera.Camera()->Functions().GetOrCreate(CameraTypeId);
+    type->SetDescriptor(TDescriptor::Of(KindMode).Word());
+    type->AddItems({5}, {"CX-86"});
+    const TBuffer index{0x04, 0x1F, 0x00, 0x01, 1, 5};                                  // 1055: 5
+    const TBuffer values{0x02, 0x01, 0x00, 0x00, 1, 128, 0x04, 0x02, 0x00, 0x01, 1, 1}; // 513: 128, 1026: 1
+    TBuffer packet{9, 0, 1, 0, 0, 12, 1, 0, 0, 6};
+    packet.insert(packet.end(), index.begin(), index.end());
+    packet.insert(packet.end(), {0, 12});
+    packet.insert(packet.end(), values.begin(), values.end());
+    TNSSceneFile file(&camera, SceneFileKind);
+    ASSERT_EQ(file.AddTransferPacket(packet), TransferComplete);
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath("studio.tsf");
+    ASSERT_TRUE(file.SaveToFile(path.toStdString(), "Studio one"));
+
+    Camctl.start(CamctlPath(), {"scene", path});
+    CamctlRun run = Finish();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("kind: 6\nselective: no\ncamera type: CX-86\ncomment: Studio one\nsaved: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n513\tGain/Red\t50\n1026\tGain\t0 dB\n"), std::string::npos) << run.out;
+
+    Camctl.start(CamctlPath(), {"scene", path, "--json"});
+    run = Finish();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+    EXPECT_EQ(json["cameraType"].toString(), "CX-86");
+    EXPECT_EQ(json["selective"].toBool(true), false);
+    EXPECT_EQ(json["values"].toArray().at(1).toObject()["value"].toString(), "0 dB");
+
+    // One byte short: the last block claims more than is there.
+    QFile stored(path);
+    ASSERT_TRUE(stored.resize(stored.size() - 1));
+    Camctl.start(CamctlPath(), {"scene", path});
+    run = Finish();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("camctl: " + path.toStdString() + ": block 8 at offset"), std::string::npos) << run.err;
 }
 
 } // namespace
