@@ -1,12 +1,11 @@
 #include "shell/FCamSelectOptions.h"
 
-#include <QInputDialog>
-
 #include "common/uColors.h"
 #include "common/uSkins.h"
 #include "controls/FNotification.h"
 #include "controls/uNewTranBtn.h"
 #include "controls/uVisuals.h"
+#include "files/FKeyBoard.h"
 #include "files/uCameraButtons.h"
 #include "model/uNSSystem.h"
 #include "shell/FCamSelection.h"
@@ -19,20 +18,21 @@ const std::string SkinFolder = "Camselect Options";
 constexpr int ClientWidth = 300;
 constexpr int ClientHeight = 185;
 
-bool PlainNameInput(const QString& title, QString& text, int maxLength)
+// The keyboard returns a starting text that is too long as it stands: the limit is cut here.
+bool KeyboardNameInput(const QString& title, QString& text, int maxLength)
 {
-    bool ok = false;
-    const QString name = QInputDialog::getText(nullptr, title, title, QLineEdit::Normal, text, &ok);
-    if (ok)
-        text = name.left(maxLength);
-    return ok;
+    std::string name = text.toStdString();
+    if (ShowKeyboard(name, title.toStdString(), maxLength) != KeyboardOk)
+        return false;
+    text = QString::fromStdString(name).left(maxLength);
+    return true;
 }
 
 } // namespace
 
 TGroupNameInput& GroupNameInput()
 {
-    static TGroupNameInput input = PlainNameInput;
+    static TGroupNameInput input = KeyboardNameInput;
     return input;
 }
 

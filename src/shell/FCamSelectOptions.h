@@ -50,6 +50,6 @@ private:
 void EditGroups();
 
 // Asks the operator for a group name (title, the text to start from and return, maximum length);
-// false when he cancelled. Defaults to a plain input dialog; the on-screen keyboard replaces it.
+// false when he cancelled. Defaults to the on-screen keyboard.
 using TGroupNameInput = std::function<bool(const QString& title, QString& text, int maxLength)>;
 TGroupNameInput& GroupNameInput();

@@ -1,10 +1,11 @@
 // Shots of the camera selection's controls: the 99 camera buttons with some systems on line and
-// selected, and a row of camera-group tiles with one group selected.
+// selected, a row of camera-group tiles with one group selected, and the on-screen keyboard.
 
 #include <QPalette>
 
 #include "Shots.h"
 #include "controls/uVisuals.h"
+#include "files/FKeyBoard.h"
 #include "files/uCameraButtons.h"
 
 namespace {
@@ -49,9 +50,14 @@ QWidget* CameraSelectionControls()
     return page;
 }
 
+QWidget* KeyboardShot()
+{
+    return new TF_KeyBoard("Studio 2", "Enter group name", 10);
+}
+
 } // namespace
 
 std::vector<TShot> FileShots()
 {
-    return {{"CameraSelectionControls", CameraSelectionControls}};
+    return {{"CameraSelectionControls", CameraSelectionControls}, {"keyboard", KeyboardShot}};
 }

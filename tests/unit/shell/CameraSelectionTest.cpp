@@ -6,6 +6,7 @@
 #include "common/uPaths.h"
 #include "controls/uNewTranBtn.h"
 #include "controls/uScrollBar.h"
+#include "files/FKeyBoard.h"
 #include "files/uCameraButtons.h"
 #include "files/uCameraGroupsFile.h"
 #include "model/uNSFunctions.h"
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -119,6 +121,22 @@ ModalScript::TStep Check(std::function<void(TF_CamSelection* dialog)> check)
     return {"F_CamSelection", [check](QWidget* d) { check(static_cast<TF_CamSelection*>(d)); }};
 }
 
+// Checks the keyboard's prompt and starting text, types text on its keys and confirms.
+ModalScript::TStep Keyboard(const QString& prompt, const QString& start, const QString& text)
+{
+    return {"F_KeyBoard", [=](QWidget* d) {
+                EXPECT_EQ(d->findChild<QLabel*>("Header")->text(), prompt);
+                EXPECT_EQ(d->findChild<QLineEdit*>("E_GroupName")->text(), start);
+                for (QChar character : text) {
+                    const QString caption = character == u' ' ? QStringLiteral("space") : QString(character);
+                    for (TKey* key : static_cast<TF_KeyBoard*>(d)->Keys())
+                        if (key->Text() == caption)
+                            Click(key);
+                }
+                Click(Child(d, "But_Ok"));
+            }};
+}
+
 // Notes the notification's text and confirms it.
 ModalScript::TStep Notice(std::vector<QString>& notices)
 {
@@ -136,6 +154,7 @@ struct CameraSelectionTest : ::testing::Test {
     VirtualPlatform Platform;
     TAllSystems Registry;
     std::deque<QString> Names; // the operator's answers to the name input
+    TGroupNameInput SavedNameInput = GroupNameInput();
     TF_CamSelection* Dialog;
     // Systems report going on and off line to the dialog as in the running program.
     decltype(TModelHooks::NotifyCameraSelection) SavedNotify = ModelHooks().NotifyCameraSelection;
@@ -159,7 +178,7 @@ struct CameraSelectionTest : ::testing::Test {
     {
         FreeCameraSelection();
         ModelHooks().NotifyCameraSelection = SavedNotify;
-        GroupNameInput() = nullptr;
+        GroupNameInput() = SavedNameInput;
         Paths() = SavedPaths;
     }
 
@@ -260,6 +279,22 @@ TEST_F(CameraSelectionTest, GroupsAreCreatedRenamedDeletedAndReadBackByAFreshDia
     fresh.PrepareButtons();
     ASSERT_EQ(fresh.Groups()->Count(), 3);
     EXPECT_EQ(fresh.Groups()->Get(2)->Group(), (TCameraGroup{"Stage", {5, 7}}));
+}
+
+TEST_F(CameraSelectionTest, GroupNamesAreTypedOnTheOnScreenKeyboard)
+{
+    GroupNameInput() = SavedNameInput;
+    Run(true, {
+                  Press("F_CamSelection", "But_Options"),
+                  Press("F_CamSelectOptions", "But_Create"),
+                  Camera(5),
+                  Press("F_CamSelection", "But_Ok"),
+                  Keyboard("Enter group name", "enter name here", "stage 1"),
+                  Press("F_CamSelectOptions", "But_Close"),
+                  Press("F_CamSelection", "But_Cancel"),
+              });
+    ASSERT_EQ(Dialog->Groups()->Count(), 3);
+    EXPECT_EQ(Dialog->Groups()->Get(2)->Group(), (TCameraGroup{"stage 1", {5}}));
 }
 
 TEST_F(CameraSelectionTest, SystemChangeRefreshesTheButtonOfThatSystem)
