@@ -180,17 +180,9 @@ bool ParseTransferPacket(TBytes packet, TTransferPacket& parsed)
 
 // ---------------------------------------------------------------------------- writer and reader
 
-void TBlockWriter::WordLE(std::uint16_t value)
-{
-    Byte(static_cast<std::uint8_t>(value & 0xFF));
-    Byte(static_cast<std::uint8_t>(value >> 8));
-}
+void TBlockWriter::WordLE(std::uint16_t value) { Bytes(WordToBytesLE(value)); }
 
-void TBlockWriter::WordBE(std::uint16_t value)
-{
-    Byte(static_cast<std::uint8_t>(value >> 8));
-    Byte(static_cast<std::uint8_t>(value & 0xFF));
-}
+void TBlockWriter::WordBE(std::uint16_t value) { Bytes(WordToBytes(value)); }
 
 void TBlockWriter::ShortString(const std::string& text)
 {

@@ -119,7 +119,7 @@ private:
         return item;
     }
 
-    // Items of reserved types and unknown tags are skipped, as the HID specification asks.
+    // Items of reserved types and unknown tags are skipped: later HID revisions may add them.
     void Handle(const Item& item)
     {
         switch (item.Type) {

@@ -20,7 +20,7 @@ using platform::HidValueCaps;
 
 // ---- Report descriptors ----------------------------------------------------------------------
 
-// The boot keyboard of the HID specification: modifier bits, a reserved byte and a key array in,
+// The boot-protocol keyboard every PC keyboard offers: modifier bits, a reserved byte and a key array in,
 // five LED bits out. Bits and arrays are buttons, so it has no value fields.
 const TReportBytes Keyboard = {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7, 0x15, 0x00, 0x25, 0x01,
                                0x75, 0x01, 0x95, 0x08, 0x81, 0x02, 0x95, 0x01, 0x75, 0x08, 0x81, 0x01, 0x95, 0x05, 0x75, 0x01,
