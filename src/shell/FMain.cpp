@@ -12,6 +12,7 @@
 #include "controls/uSpecialPanels.h"
 #include "controls/uVisuals.h"
 #include "device/uNSLocalFunctions.h"
+#include "hardware/uUSBWidgets.h"
 #include "log/uErrorLog.h"
 #include "model/uNSSystem.h"
 #include "platform/Platform.h"
@@ -34,6 +35,19 @@
 #include <typeinfo>
 
 namespace {
+
+// The control surface's knobs follow the page, when the program has a control surface.
+void BindKnobsToSystem(int selectionIndex)
+{
+    if (TUSBWidgets* knobs = USBWidgets())
+        knobs->SetSystem(selectionIndex);
+}
+
+void BindKnobsToGroup(TGroup* group)
+{
+    if (TUSBWidgets* knobs = USBWidgets())
+        knobs->SetFocusGroup(group);
+}
 
 constexpr QColor FormColor(195, 208, 212);
 constexpr QColor StripColor(48, 48, 48);
@@ -390,6 +404,7 @@ void TF_VideoAdjust::RefreshPage(TNSSystem* system)
 
 void TF_VideoAdjust::BuildParameters()
 {
+    BindKnobsToSystem(-1);
     FKnobStrip->Hide();
     Vek3Parameters1->Clear();
     NSLedWidgets1->SetFunctions({});
@@ -401,6 +416,7 @@ void TF_VideoAdjust::BuildParameters()
     TNSSystem* current = systems ? systems->CurrentSystem() : nullptr;
     if (!current)
         return;
+    BindKnobsToSystem(systems->FCurrent);
     BindStripWidgets(*current);
     for (std::uint16_t id : FunctionIds())
         Vek3Parameters1->AddFunction(id);
@@ -481,12 +497,16 @@ void TF_VideoAdjust::FocusGroupWithFunction(std::uint16_t id)
 
 void TF_VideoAdjust::Vek3Parameters1FocusChanged(TGroup* sender)
 {
+    BindKnobsToGroup(nullptr);
     if (!sender)
         return;
     ResetBottomDisplay();
     if (!sender->Widgets().empty())
         FFocusedFunction = sender->Widgets().front()->FFunctionId;
     FKnobStrip->Follow(sender);
+    const auto& widgets = sender->Widgets();
+    if (std::any_of(widgets.begin(), widgets.end(), [](const TNSWidget* w) { return KnobTurns(*w); }))
+        BindKnobsToGroup(sender);
 }
 
 void TF_VideoAdjust::ResetBottomDisplay()

@@ -1,6 +1,7 @@
 #include "shell/FScreenLock.h"
 
 #include "controls/uVisuals.h"
+#include "hardware/uUSBWidgets.h"
 
 #include "platform/Platform.h"
 
@@ -53,12 +54,16 @@ TF_ScreenLock::TF_ScreenLock(const QWidget* panelWindow)
 
     FResetTimer->OnTimer = [this] { ResetLock(); };
     ++OpenLocks;
+    if (TUSBWidgets* knobs = USBWidgets())
+        knobs->SetActive(false);
 }
 
 TF_ScreenLock::~TF_ScreenLock()
 {
     FResetTimer->setEnabled(false);
     --OpenLocks;
+    if (TUSBWidgets* knobs = USBWidgets())
+        knobs->SetActive(true);
 }
 
 QLabel* TF_ScreenLock::MakeSquare(const char* name, int left)

@@ -8,6 +8,9 @@
 #include "common/uSystemHelpers.h"
 #include "controls/FNotification.h"
 #include "device/uNSLocalFunctions.h"
+#include "hardware/uPanelBoard.h"
+#include "hardware/uUSB.h"
+#include "hardware/uUSBWidgets.h"
 #include "log/FCriticalError.h"
 #include "log/uErrorLog.h"
 #include "model/uNSSystem.h"
@@ -111,7 +114,11 @@ void StartLeakChecker()
 int Run(const TOptions& options)
 {
     const CallListScope callList; // the call state of all systems; the call function reports to it
-    TPanelServices services;
+    // The control surface comes first: on a device change it scans before the panel's own
+    // functions are built again from what it found.
+    TUSB usb;
+    TUSBWidgets knobs(&usb);
+    TPanelBoardServices services(usb);
     std::unique_ptr<TVek> root;
     std::unique_ptr<TAllSystems> systems;
     // However Run ends, the pages go first, then the root object, then the registry with its links.

@@ -8,17 +8,12 @@
 #include <algorithm>
 #include <typeinfo>
 
-namespace {
-
-// A knob turns the widget's function while it is available and may be written.
 bool KnobTurns(const TNSWidget& widget)
 {
     const TArrayOfFunctions& controls = widget.GetControlFunctions();
     const TNSFunctionBase* control = controls.empty() ? nullptr : controls.front();
     return control && control->Availability() == 0 && widget.FKnobCapable && control->Access() != 1;
 }
-
-} // namespace
 
 TKnobStrip::TKnobStrip(QLabel* caption, const std::array<TKnobLabels, KnobCount>& knobs) : FCaption(caption), FKnobs(knobs) {}
 

@@ -11,6 +11,9 @@ class QLabel;
 class TGroup;
 class TNSWidget;
 
+// A knob turns the widget's function while it is available and may be written.
+bool KnobTurns(const TNSWidget& widget);
+
 class TKnobStrip {
 public:
     // The value and name labels of one knob position.

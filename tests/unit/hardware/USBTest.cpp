@@ -1,9 +1,5 @@
-#include "../common/CommonFixtures.h"
-#include "FakeHid.h"
-#include "hardware/uUSB.h"
+#include "USBFixture.h"
 #include "platform/HidReportDescriptor.h"
-#include "platform/Platform.h"
-#include "platform/VirtualScheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -182,18 +178,9 @@ TReportBytes Counting(std::size_t count)
     return bytes;
 }
 
-class USB : public ::testing::Test {
+class USB : public ::testing::Test, protected USBFixture {
 protected:
-    TTemporarySettings Settings;
-    TLogRecorder Log;
-    platform::VirtualScheduler Scheduler;
-    platform::ManualDeviceWatcher Watcher;
-    FakeHidController Controller;
-    platform::RecordingEzUsb BareControllers;
-    platform::ScopedPlatform Scope{{.scheduler = &Scheduler, .devices = &Watcher, .ezUsb = &BareControllers, .hid = &Controller}};
-    std::shared_ptr<FakeHidBoard> Panel = FakeHidBoard::Panel();
     std::vector<InputEvent> Events;
-    std::unique_ptr<TUSB> Usb;
 
     void Start()
     {
@@ -207,19 +194,6 @@ protected:
         ASSERT_NE(Usb->PanelDevice(), nullptr);
     }
 
-    // Runs what the read threads hand to the main thread until done holds; false after a
-    // generous limit.
-    bool WaitUntil(const std::function<bool()>& done)
-    {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < limit) {
-            Scheduler.runPending();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
     bool WaitForEvent(const InputEvent& event)
     {
         return WaitUntil([&] { return std::find(Events.begin(), Events.end(), event) != Events.end(); });

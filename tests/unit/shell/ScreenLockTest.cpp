@@ -1,5 +1,6 @@
 #include "shell/FScreenLock.h"
 
+#include "hardware/uUSBWidgets.h"
 #include "platform/Platform.h"
 #include "platform/VirtualScheduler.h"
 
@@ -111,13 +112,16 @@ TEST(ScreenLock, CoversThePanelWindowExactly)
 
 TEST(ScreenLock, KnobsAreLockedExactlyWhileALockExists)
 {
+    TUSBWidgets knobs(nullptr);
     {
         LockedScreen screen;
         EXPECT_TRUE(ScreenLocked());
+        EXPECT_FALSE(knobs.Active());
         screen.Play({"1", "2"});
         EXPECT_TRUE(ScreenLocked()) << "until the lock is gone";
     }
     EXPECT_FALSE(ScreenLocked());
+    EXPECT_TRUE(knobs.Active());
 }
 
 } // namespace
