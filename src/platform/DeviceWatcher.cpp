@@ -1,5 +1,9 @@
 #include "platform/DeviceWatcher.h"
 
+#include "platform/SocketHid.h"
+
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 
@@ -8,6 +12,7 @@
 #include <algorithm>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -21,6 +26,7 @@ public:
     UdevDeviceWatcher()
     {
         WatchMounts();
+        WatchSurfaceSocket();
         FUdev = udev_new();
         FMonitor = FUdev ? udev_monitor_new_from_netlink(FUdev, "udev") : nullptr;
         if (!FMonitor || udev_monitor_filter_add_match_subsystem_devtype(FMonitor, "usb", nullptr) < 0 ||
@@ -51,6 +57,33 @@ private:
     std::unique_ptr<QSocketNotifier> FNotifier;
     int FMounts = -1;
     std::unique_ptr<QSocketNotifier> FMountNotifier;
+    std::string FSurfaceSocket;
+    ino_t FSurfaceInode = 0;
+    std::unique_ptr<QFileSystemWatcher> FSurfaceFolder;
+
+    // A virtual control surface comes with its socket file and goes with it; one that starts
+    // again replaces the file, which changes its inode.
+    void WatchSurfaceSocket()
+    {
+        FSurfaceSocket = DefaultSurfaceSocketPath();
+        if (FSurfaceSocket.empty())
+            return;
+        FSurfaceInode = SurfaceInode();
+        FSurfaceFolder = std::make_unique<QFileSystemWatcher>(QStringList{QFileInfo(QString::fromStdString(FSurfaceSocket)).absolutePath()});
+        QObject::connect(FSurfaceFolder.get(), &QFileSystemWatcher::directoryChanged, [this] {
+            if (const ino_t inode = SurfaceInode(); inode != FSurfaceInode) {
+                FSurfaceInode = inode;
+                NotifyDevicesChanged();
+            }
+        });
+    }
+
+    // 0 without a socket file.
+    ino_t SurfaceInode() const
+    {
+        struct stat st {};
+        return ::stat(FSurfaceSocket.c_str(), &st) == 0 ? st.st_ino : 0;
+    }
 
     // A stick's drive is ready only once it is mounted, which comes after its USB event: the
     // mount table signals every mount and unmount as a priority event on its file.

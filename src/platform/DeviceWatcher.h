@@ -26,8 +26,9 @@ private:
     std::vector<Subscription> FSubscriptions;
 };
 
-// Watches the kernel's device events for USB devices and HID interfaces (udev). Where udev
-// cannot be reached (a container without its netlink socket) it says so once and stays silent.
+// Watches the kernel's device events for USB devices and HID interfaces (udev), mounts, and the
+// socket of a virtual control surface. Where udev cannot be reached (a container without its
+// netlink socket) it says so once and stays silent about USB.
 std::unique_ptr<IDeviceWatcher> CreateSystemDeviceWatcher();
 
 // A watcher that only notifies when a test tells it to.

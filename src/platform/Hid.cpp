@@ -1,5 +1,7 @@
 #include "platform/Hid.h"
 
+#include "platform/UniqueFd.h"
+
 #include <QLoggingCategory>
 
 #include <libudev.h>
@@ -27,22 +29,6 @@ Q_LOGGING_CATEGORY(lcHid, "tavrin.hid")
 
 constexpr std::size_t RawNameLength = 256;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : FFd(fd) {}
-    ~FileDescriptor()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    FileDescriptor(FileDescriptor&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&&) = delete;
-    int get() const { return FFd; }
-
-private:
-    int FFd;
-};
-
 struct UdevUnref {
     void operator()(udev* u) const { udev_unref(u); }
     void operator()(udev_device* d) const { udev_device_unref(d); }
@@ -54,8 +40,18 @@ using UdevEnumeratePtr = std::unique_ptr<udev_enumerate, UdevUnref>;
 
 std::string Text(const char* value) { return value ? value : ""; }
 
-// Manufacturer and product of the USB device the HID interface belongs to; for other buses the
-// name the kernel gives the device as product. The ids come from the HID device ("0003:0000046D:0000C52B").
+// The name the kernel gives a device that has no USB device to ask (a virtual one on /dev/uhid,
+// or any device where udev cannot be reached) is "manufacturer product", as the USB HID driver
+// builds it.
+void TakeKernelName(const std::string& name, HidDeviceInfo& info)
+{
+    const std::size_t blank = name.find(' ');
+    info.Manufacturer = blank == std::string::npos ? std::string() : name.substr(0, blank);
+    info.Product = blank == std::string::npos ? name : name.substr(blank + 1);
+}
+
+// Manufacturer and product of the USB device the HID interface belongs to; for other buses from
+// the name the kernel gives the device. The ids come from the HID device ("0003:0000046D:0000C52B").
 HidDeviceInfo InfoOf(udev_device* hidraw)
 {
     HidDeviceInfo info;
@@ -66,7 +62,7 @@ HidDeviceInfo InfoOf(udev_device* hidraw)
             info.VendorId = static_cast<std::uint16_t>(vendor);
             info.ProductId = static_cast<std::uint16_t>(product);
         }
-        info.Product = Text(udev_device_get_property_value(hid, "HID_NAME"));
+        TakeKernelName(Text(udev_device_get_property_value(hid, "HID_NAME")), info);
     }
     if (udev_device* usb = udev_device_get_parent_with_subsystem_devtype(hidraw, "usb", "usb_device")) {
         info.Manufacturer = Text(udev_device_get_sysattr_value(usb, "manufacturer"));
@@ -81,7 +77,7 @@ HidDeviceInfo RawInfo(int fd, const std::string& path, const hidraw_devinfo& raw
     HidDeviceInfo info{path, {}, {}, static_cast<std::uint16_t>(raw.vendor), static_cast<std::uint16_t>(raw.product)};
     char name[RawNameLength] = {};
     if (::ioctl(fd, HIDIOCGRAWNAME(RawNameLength - 1), name) > 0)
-        info.Product = name;
+        TakeKernelName(name, info);
     return info;
 }
 
@@ -122,7 +118,7 @@ std::optional<HidCapabilities> ReadCapabilities(int fd, const std::string& path)
 
 class HidrawDevice : public IHidDevice {
 public:
-    HidrawDevice(FileDescriptor fd, HidDeviceInfo info, HidCapabilities caps)
+    HidrawDevice(UniqueFd fd, HidDeviceInfo info, HidCapabilities caps)
         : FFd(std::move(fd)), FAbort(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), FInfo(std::move(info)), FCaps(std::move(caps))
     {
     }
@@ -181,8 +177,8 @@ public:
     }
 
 private:
-    FileDescriptor FFd;
-    FileDescriptor FAbort;
+    UniqueFd FFd;
+    UniqueFd FAbort;
     const HidDeviceInfo FInfo;
     const HidCapabilities FCaps;
     std::atomic<bool> FGone{false};
@@ -211,7 +207,7 @@ std::vector<HidDeviceInfo> HidrawController::enumerate()
 
 std::unique_ptr<IHidDevice> HidrawController::open(const std::string& path)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) {
         qCWarning(lcHid, "%s cannot be opened: %s", path.c_str(), std::strerror(errno));
         return nullptr;

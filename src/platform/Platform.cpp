@@ -2,6 +2,7 @@
 
 #include "platform/QtClientSocket.h"
 #include "platform/QtScheduler.h"
+#include "platform/SocketHid.h"
 
 namespace platform {
 
@@ -48,7 +49,7 @@ IServiceManager& ServiceManager() { return installedOr<SystemdServiceManager>(cu
 
 IEzUsb& EzUsb() { return installedOr<LibUsbEzUsb>(current().ezUsb); }
 
-IHidController& Hid() { return installedOr<HidrawController>(current().hid); }
+IHidController& Hid() { return installedOr<HidrawAndSurfaceController>(current().hid); }
 
 ScopedPlatform::ScopedPlatform(const Services& replacements)
     : FSaved(current())

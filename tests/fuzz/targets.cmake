@@ -16,6 +16,7 @@ macro(tavrin_fuzz_targets add)
   cmake_language(CALL ${add} scenefile FuzzSceneFile.cpp LIBS model)
   cmake_language(CALL ${add} hexfile FuzzHexFile.cpp LIBS hardware)
   cmake_language(CALL ${add} hiddescriptor FuzzHidDescriptor.cpp LIBS platform)
+  cmake_language(CALL ${add} surfaceframes FuzzSurfaceFrames.cpp LIBS platform)
 endmacro()
 
 # tavrin_fuzz_corpus(name out): sets out to the target's seed corpus; a target without one stops the

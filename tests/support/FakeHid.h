@@ -1,10 +1,12 @@
 #pragma once
 // HID devices for tests: each board answers with scripted input reports, records the output
-// reports written to it and, behind the panel's bridge reports, plays an I2C bus with a
-// temperature sensor and memories. Boards are thread-safe: a read thread and the test may use
-// one at the same time.
+// reports written to it and, behind the panel's bridge reports, plays the I2C bus of the virtual
+// surface (tools/surface) with a temperature sensor and memories. Boards are thread-safe: a read
+// thread and the test may use one at the same time.
 
 #include "platform/Hid.h"
+
+#include "SurfaceBoard.h"
 
 #include <algorithm>
 #include <array>
@@ -27,52 +29,16 @@ using TReportBytes = std::vector<std::uint8_t>;
 // The control surface's reports: knobs 1, display 0 2, display 1 3, lamp 4, bridge request 5,
 // bridge reply 6.
 namespace panel {
-constexpr std::uint8_t KnobReport = 1;
-constexpr std::uint8_t Display0Report = 2;
-constexpr std::uint8_t Display1Report = 3;
-constexpr std::uint8_t LampReport = 4;
-constexpr std::uint8_t BridgeRequestReport = 5;
-constexpr std::uint8_t BridgeReplyReport = 6;
-constexpr std::uint8_t TemperatureSensor = 0x48;
+constexpr std::uint8_t KnobReport = surface::KnobReport;
+constexpr std::uint8_t Display0Report = surface::Display0Report;
+constexpr std::uint8_t Display1Report = surface::Display1Report;
+constexpr std::uint8_t LampReport = surface::LampReport;
+constexpr std::uint8_t BridgeRequestReport = surface::BridgeRequestReport;
+constexpr std::uint8_t BridgeReplyReport = surface::BridgeReplyReport;
+constexpr std::uint8_t TemperatureSensor = surface::TemperatureSensor;
 
-// Vendor page 0xFF00: six knob bytes in (named by string 4), two four-character displays (string
-// 5) and a lamp byte out; the bridge on page 0xFFC0: 64 request bytes out (usage 2), 64 reply
-// bytes in (usage 1).
-inline const TReportBytes Descriptor = {
-    0x06, 0x00, 0xFF, // Usage Page (0xFF00)
-    0x09, 0x01,       // Usage (1)
-    0xA1, 0x01,       // Collection (Application)
-    0x15, 0x00,       //   Logical Minimum (0)
-    0x26, 0xFF, 0x00, //   Logical Maximum (255)
-    0x75, 0x08,       //   Report Size (8)
-    0x85, 0x01,       //   Report ID (1)
-    0x09, 0x02,       //   Usage (2)
-    0x79, 0x04,       //   String Index (4)
-    0x95, 0x06,       //   Report Count (6)
-    0x81, 0x02,       //   Input (Data, Variable, Absolute)
-    0x85, 0x02,       //   Report ID (2)
-    0x09, 0x03,       //   Usage (3)
-    0x79, 0x05,       //   String Index (5)
-    0x95, 0x04,       //   Report Count (4)
-    0x91, 0x02,       //   Output (Data, Variable, Absolute)
-    0x85, 0x03,       //   Report ID (3)
-    0x09, 0x04,       //   Usage (4)
-    0x79, 0x05,       //   String Index (5)
-    0x91, 0x02,       //   Output (Data, Variable, Absolute)
-    0x85, 0x04,       //   Report ID (4)
-    0x09, 0x05,       //   Usage (5)
-    0x95, 0x01,       //   Report Count (1)
-    0x91, 0x02,       //   Output (Data, Variable, Absolute)
-    0x06, 0xC0, 0xFF, //   Usage Page (0xFFC0)
-    0x95, 0x40,       //   Report Count (64)
-    0x85, 0x05,       //   Report ID (5)
-    0x09, 0x02,       //   Usage (2)
-    0x91, 0x02,       //   Output (Data, Variable, Absolute)
-    0x85, 0x06,       //   Report ID (6)
-    0x09, 0x01,       //   Usage (1)
-    0x81, 0x02,       //   Input (Data, Variable, Absolute)
-    0xC0,             // End Collection
-};
+// The board's report descriptor, as the virtual surface presents it.
+inline const TReportBytes Descriptor = surface::ReportDescriptor();
 
 inline TReportBytes KnobReportOf(std::array<std::uint8_t, 6> knobs)
 {
@@ -99,7 +65,7 @@ public:
     static std::shared_ptr<FakeHidBoard> Panel(const std::string& path = "/dev/hidraw0", const std::string& product = "Vek3 i/o")
     {
         auto board = std::make_shared<FakeHidBoard>(platform::HidDeviceInfo{path, "Velmora", product, 0x0547, 0x1002}, panel::Descriptor);
-        board->Strings = {{4, "Knob"}, {5, "Display"}};
+        board->Strings = surface::DeviceStrings();
         return board;
     }
 
@@ -136,19 +102,19 @@ public:
     void SetTemperatures(std::vector<std::array<std::uint8_t, 2>> readings)
     {
         std::lock_guard lock(FLock);
-        FTemperatures = std::move(readings);
+        FBus.SetTemperatures(std::move(readings));
     }
     int TemperatureReads() const
     {
         std::lock_guard lock(FLock);
-        return FTemperatureReads;
+        return FBus.TemperatureReads();
     }
     // A memory at the address (up to 256 bytes, its pointer wraps there), whose pointer a write
     // of one byte sets; a read past its end is not acknowledged.
     void SetMemory(std::uint8_t address, std::vector<std::uint8_t> bytes)
     {
         std::lock_guard lock(FLock);
-        FMemories[address] = std::move(bytes);
+        FBus.SetMemory(address, std::move(bytes));
     }
     // Sent ahead of the next bridge reply, as a knob turned during a transfer.
     void QueueBeforeNextReply(TReportBytes report)
@@ -195,10 +161,7 @@ private:
     std::condition_variable FChanged;
     std::deque<TReportBytes> FInput;
     std::vector<TReportBytes> FOutputs;
-    std::vector<std::array<std::uint8_t, 2>> FTemperatures{{0, 0}};
-    int FTemperatureReads = 0;
-    std::map<std::uint8_t, std::vector<std::uint8_t>> FMemories;
-    std::map<std::uint8_t, std::uint8_t> FPointers;
+    surface::I2CBus FBus;
     std::optional<TReportBytes> FBeforeReply;
 
     bool WaitLocked(std::unique_lock<std::mutex>& lock, int timeoutMs, const std::atomic<bool>& aborted)
@@ -207,38 +170,12 @@ private:
         return !aborted && !FInput.empty();
     }
 
-    // [id] [address] [bytes to write] [bytes to read] [data...] -> [reply id] [status] [data...]
     void AnswerLocked(std::span<const std::uint8_t> request)
     {
-        const std::uint8_t address = request[1];
-        const std::size_t written = request[2];
-        const std::size_t toRead = request[3];
-        TReportBytes reply(Caps.ReportLength(platform::HidReportType::Input), 0);
-        reply[0] = panel::BridgeReplyReport;
-        if (address == panel::TemperatureSensor) {
-            if (toRead > 0)
-                ReadSensorLocked(reply);
-        } else if (auto memory = FMemories.find(address); memory != FMemories.end()) {
-            std::uint8_t& pointer = FPointers[address];
-            if (written > 0)
-                pointer = request[4];
-            if (pointer + toRead > memory->second.size() && memory->second.size() < 256)
-                reply[1] = 1;
-            for (std::size_t i = 0; i < toRead && reply[1] == 0; ++i)
-                reply[2 + i] = memory->second[pointer++];
-        } else {
-            reply[1] = 1; // no acknowledge from the address
-        }
+        TReportBytes reply = FBus.Answer(request, Caps.ReportLength(platform::HidReportType::Input));
         if (FBeforeReply)
             FInput.push_back(*std::exchange(FBeforeReply, std::nullopt));
         FInput.push_back(std::move(reply));
-    }
-
-    void ReadSensorLocked(TReportBytes& reply)
-    {
-        const std::size_t next = std::min<std::size_t>(FTemperatureReads++, FTemperatures.size() - 1);
-        reply[2] = FTemperatures[next][0];
-        reply[3] = FTemperatures[next][1];
     }
 };
 

@@ -1,0 +1,110 @@
+// The control surface on the video adjust page against the simulator: a knob step reaches the
+// camera and comes back as its new value, and the displays and lamp follow the current camera.
+#include "CamsimRegistry.h"
+#include "FakeHid.h"
+
+#include "hardware/uUSB.h"
+#include "hardware/uUSBWidgets.h"
+#include "model/uFunctionIds.h"
+#include "shell/FCamSelection.h"
+#include "shell/FMain.h"
+#include "shell/uProgramHooks.h"
+#include "shell/uVAParameters.h"
+#include "widgets/uFunctionGroups.h"
+#include "widgets/uNSLedWidgets.h"
+#include "widgets/uNSWidgets.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::uint16_t LampId = SurfaceLampId;
+
+struct KnobsCamsimTest : ::testing::Test, CamsimRegistry {
+    platform::ManualDeviceWatcher Watcher;
+    FakeHidController Controller;
+    platform::RecordingEzUsb BareControllers;
+    platform::ScopedPlatform Surface{{.devices = &Watcher, .ezUsb = &BareControllers, .hid = &Controller}};
+    std::shared_ptr<FakeHidBoard> Panel = FakeHidBoard::Panel();
+    std::unique_ptr<TUSB> Usb;
+    std::unique_ptr<TUSBWidgets> Knobs;
+    std::unique_ptr<TF_VideoAdjust> Page;
+
+    KnobsCamsimTest()
+    {
+        StartCamsim({"--systems", "1-2"});
+        Controller.Plug(Panel);
+        Usb = std::make_unique<TUSB>();
+        Knobs = std::make_unique<TUSBWidgets>(Usb.get());
+        ConnectModelToPages();
+        Page = std::make_unique<TF_VideoAdjust>();
+        Page->FormShow();
+    }
+    ~KnobsCamsimTest() override
+    {
+        FreeCameraSelection();
+        DisconnectModelFromPages();
+        Page.reset();
+        Knobs.reset();
+        Usb.reset();
+    }
+    TVek3Parameters* Area() const { return Page->findChild<TVek3Parameters*>("Vek3Parameters1"); }
+    void Select(int number)
+    {
+        ASSERT_TRUE(Until([&] { return Registry->SystemByNumber(number)->Online(); }));
+        Registry->Selection().Add(Registry->SystemByNumber(number));
+        Registry->SystemByNumber(number)->Activate();
+    }
+    TNSFunctionBase* CameraFunction(int number, std::uint16_t id) const
+    {
+        return Registry->SystemByNumber(number)->FindFunction(id, DeviceCamera);
+    }
+    void Turn(std::uint8_t knob, std::uint8_t step)
+    {
+        std::array<std::uint8_t, 6> steps{};
+        steps.at(knob) = step;
+        Panel->QueueInput(panel::KnobReportOf(steps));
+        Panel->QueueInput(panel::KnobReportOf({}));
+    }
+};
+
+} // namespace
+
+TEST_F(KnobsCamsimTest, AKnobStepsTheFocusedRowOfTheCurrentCamera)
+{
+    Select(1);
+    ASSERT_TRUE(Until([&] { return Area()->FindWidget(MasterBlackId) != nullptr; }));
+    TNSWidget* masterBlack = Area()->FindWidget(MasterBlackId);
+    auto* row = dynamic_cast<TGroup*>(masterBlack->parentWidget());
+    ASSERT_NE(row, nullptr);
+    Page->Vek3Parameters1FocusChanged(row); // the operator taps the row
+    ASSERT_EQ(Knobs->FocusGroup(), row);
+
+    TNSFunctionBase* function = CameraFunction(1, MasterBlackId);
+    const std::int32_t before = function->Value();
+    Turn(masterBlack->FKnobPosition, 1);
+    ASSERT_TRUE(Until([&] { return function->Value() > before; })) << "the camera answers with its new value";
+    const std::int32_t up = function->Value();
+    Turn(masterBlack->FKnobPosition, 255); // one step down
+    ASSERT_TRUE(Until([&] { return function->Value() < up; }));
+}
+
+TEST_F(KnobsCamsimTest, TheDisplaysAndTheLampFollowTheCurrentCamera)
+{
+    Select(1);
+    Select(2);
+    ASSERT_TRUE(Until([&] { return CameraFunction(2, LampId) && CameraFunction(1, LampId); }));
+    CameraFunction(1, LampId)->SendValue(0);
+    CameraFunction(2, LampId)->SendValue(1);
+    ASSERT_TRUE(Until([&] { return CameraFunction(1, LampId)->Value() == 0 && CameraFunction(2, LampId)->Value() == 1; }));
+    ASSERT_TRUE(Until([&] { return !Panel->Outputs(panel::LampReport).empty(); }));
+    EXPECT_EQ(Panel->Outputs(panel::LampReport).back()[1], 0) << "camera 1's lamp";
+    EXPECT_EQ(Panel->Outputs(panel::Display0Report).back()[1], 'F');
+
+    Registry->FCurrent = 1;
+    Page->RefreshPage(nullptr);
+    EXPECT_EQ(Knobs->SystemIndex(), 1);
+    EXPECT_EQ(Panel->Outputs(panel::LampReport).back()[1], 1) << "camera 2's lamp";
+    ASSERT_FALSE(Knobs->IrisDisplay().GetDisplayFunctions().empty());
+    EXPECT_EQ(Knobs->IrisDisplay().GetDisplayFunctions().front()->System(), 2);
+}
