@@ -20,6 +20,7 @@
 // --drift-seconds=N sets the run's length (20 s by default, 0 skips it); --benchmark_* options go to
 // the benchmarks.
 #include "CamsimRunner.h"
+#include "LiveSupport.h"
 #include "SimFunctions.h"
 
 #include "common/uPaths.h"
@@ -54,13 +55,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 TVek3Parameters* ParameterArea(TF_VideoAdjust& page) { return page.findChild<TVek3Parameters*>("Vek3Parameters1"); }
 
@@ -178,31 +172,6 @@ constexpr int StartLimitMs = 30000;
 constexpr int SettleMs = 500;          // after the page is built, before measuring
 constexpr int ScrollRestMs = 100;      // changes this soon after a scroll are not measured
 constexpr int MinimumPageDwellMs = 500;
-constexpr int PollMs = 20;
-
-// Runs the event loop (sleeping while nothing happens, as the program does) until the condition
-// holds; false when the limit passed first.
-bool WaitUntil(const std::function<bool()>& condition, int limitMs)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    poll.start(PollMs);
-    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
-    if (!condition())
-        loop.exec();
-    return condition();
-}
-
-void RunFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // Every device has reported its list, and every value list and label it was asked for has come.
 bool SystemComplete(TNSSystem& system)
@@ -323,16 +292,6 @@ private:
         }
     }
 };
-
-// The value at the fraction of the sorted latencies (nearest rank).
-double Quantile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    const auto rank = static_cast<std::size_t>(fraction * double(values.size() - 1) + 0.5);
-    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(rank), values.end());
-    return values[rank];
-}
 
 bool RunDrift(int seconds)
 {

@@ -1,0 +1,52 @@
+#pragma once
+// What the benchmarks on the real platform share: wall-clock times, running the event loop as the
+// program does (sleeping while nothing happens), and quantiles of measured latencies.
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+inline double MsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Runs the event loop until the condition holds, looking every pollMs; false when the limit
+// passed first.
+inline bool WaitUntil(const std::function<bool()>& condition, int limitMs, int pollMs = 20)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    poll.start(pollMs);
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    if (!condition())
+        loop.exec();
+    return condition();
+}
+
+inline void RunFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The value at the fraction of the sorted latencies (nearest rank).
+inline double Quantile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    const auto rank = static_cast<std::size_t>(fraction * double(values.size() - 1) + 0.5);
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(rank), values.end());
+    return values[rank];
+}
