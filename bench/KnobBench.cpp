@@ -35,22 +35,6 @@ constexpr int StartLimitMs = 30000;
 constexpr int TurnLimitMs = 2000;
 constexpr int IdleSeconds = 10;
 
-int TakeTurns(int& argc, char** argv)
-{
-    const std::string option = "--turns=";
-    int turns = 2000;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument.rfind(option, 0) == 0)
-            turns = std::atoi(argument.c_str() + option.size());
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    return turns;
-}
-
 double CpuSeconds()
 {
     timespec now{};
@@ -157,7 +141,7 @@ int Run(int turns)
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const int turns = TakeTurns(argc, argv);
+    const int turns = TakeIntOption(argc, argv, "turns", 2000);
     QApplication app(argc, argv);
     QTemporaryDir folder;
     Paths().SettingsFolder = folder.path().toStdString();

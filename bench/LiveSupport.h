@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 using Clock = std::chrono::steady_clock;
@@ -49,4 +51,22 @@ inline double Quantile(std::vector<double> values, double fraction)
     const auto rank = static_cast<std::size_t>(fraction * double(values.size() - 1) + 0.5);
     std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(rank), values.end());
     return values[rank];
+}
+
+// The value of "--name=N", taken out of the arguments (so that the rest can go to Qt or the
+// benchmark library); fallback when it is not among them.
+inline int TakeIntOption(int& argc, char** argv, const std::string& name, int fallback)
+{
+    const std::string option = "--" + name + "=";
+    int value = fallback;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind(option, 0) == 0)
+            value = std::atoi(argument.c_str() + option.size());
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return value;
 }

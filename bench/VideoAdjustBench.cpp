@@ -345,29 +345,12 @@ bool RunDrift(int seconds)
     return true;
 }
 
-// --drift-seconds=N, taken out of the arguments; -1 when it is not among them.
-int TakeDriftSeconds(int& argc, char** argv)
-{
-    const std::string option = "--drift-seconds=";
-    int seconds = -1;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument.rfind(option, 0) == 0)
-            seconds = std::atoi(argument.c_str() + option.size());
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    return seconds;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const int driftSeconds = TakeDriftSeconds(argc, argv);
+    const int driftSeconds = TakeIntOption(argc, argv, "drift-seconds", -1);
     QApplication app(argc, argv);
     // Settings and selection files of our own: the page reads and writes nothing of the user's.
     QTemporaryDir folder;
