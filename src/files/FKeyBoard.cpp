@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "common/uSkins.h"
+#include "controls/uDialogParts.h"
 #include "controls/uNewTranBtn.h"
 #include "controls/uSpecialPanels.h"
 #include "controls/uVisuals.h"
@@ -134,20 +135,6 @@ TFlatPanel* ColouredPanel(QWidget* parent, const char* name, const QRect& place,
     auto* panel = Placed<TFlatPanel>(parent, name, place);
     panel->SetColor(color);
     return panel;
-}
-
-TNewTranBtn* DialogButton(QWidget* parent, const char* name, int left, int top)
-{
-    auto* button = Placed<TNewTranBtn>(parent, name, QRect(left, top, 74, 37));
-    button->SetRepeating(false);
-    return button;
-}
-
-void SetButtonPicture(TNewTranBtn* button, const std::string& fileName)
-{
-    const QImage picture = LoadSkinPicture(SkinFolder, fileName);
-    if (!picture.isNull())
-        button->SetPicture(picture);
 }
 
 } // namespace
@@ -277,9 +264,9 @@ void TF_KeyBoard::LoadSkin()
     if (ReadSkinColor(color, SkinFolder, "Keys", "ForeGround"))
         for (TKey* key : FKeys)
             key->SetFontColor(ToQColor(color));
-    SetButtonPicture(But_Help, "Button Help.gif");
-    SetButtonPicture(But_Ok, "Button Ok.gif");
-    SetButtonPicture(But_Cancel, "Button Cancel.gif");
+    SetButtonPicture(But_Help, SkinFolder, "Button Help.gif");
+    SetButtonPicture(But_Ok, SkinFolder, "Button Ok.gif");
+    SetButtonPicture(But_Cancel, SkinFolder, "Button Cancel.gif");
 }
 
 QString TF_KeyBoard::Text() const { return E_GroupName->text(); }

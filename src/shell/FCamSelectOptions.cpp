@@ -3,6 +3,7 @@
 #include "common/uColors.h"
 #include "common/uSkins.h"
 #include "controls/FNotification.h"
+#include "controls/uDialogParts.h"
 #include "controls/uNewTranBtn.h"
 #include "controls/uVisuals.h"
 #include "files/FKeyBoard.h"
@@ -10,7 +11,6 @@
 #include "model/uNSSystem.h"
 #include "shell/FCamSelection.h"
 #include "shell/FGroupSelection.h"
-#include "shell/uDialogParts.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "common/uPaths.h"
 #include "common/uSkins.h"
 #include "controls/FNotification.h"
+#include "controls/uDialogParts.h"
 #include "controls/uNewTranBtn.h"
 #include "controls/uPanelEvents.h"
 #include "controls/uScrollBar.h"
@@ -17,7 +18,6 @@
 #include "files/uCameraButtons.h"
 #include "model/uNSSystem.h"
 #include "shell/FCamSelectOptions.h"
-#include "shell/uDialogParts.h"
 #include "shell/uFormController.h"
 
 namespace {

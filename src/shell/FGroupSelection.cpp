@@ -2,11 +2,11 @@
 
 #include "common/uColors.h"
 #include "common/uSkins.h"
+#include "controls/uDialogParts.h"
 #include "controls/uNewTranBtn.h"
 #include "controls/uVisuals.h"
 #include "files/uCameraButtons.h"
 #include "shell/FCamSelection.h"
-#include "shell/uDialogParts.h"
 
 namespace {
 

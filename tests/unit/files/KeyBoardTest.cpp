@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "Taps.h"
 #include "controls/uNewTranBtn.h"
 
 #include <gtest/gtest.h>
@@ -15,19 +16,6 @@
 #include <vector>
 
 namespace {
-
-// A picture button reacts only on its drawn pixels: the tap goes to the first one.
-void TapButton(TNewTranBtn* button)
-{
-    ASSERT_NE(button, nullptr);
-    for (int y = 0; y < button->height(); ++y)
-        for (int x = 0; x < button->width(); ++x)
-            if (button->ReactsAt(x, y)) {
-                QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(x, y));
-                return;
-            }
-    ADD_FAILURE() << "button without a picture";
-}
 
 TKey* KeyWith(const TF_KeyBoard& keyboard, const std::function<bool(const TKey&)>& matches)
 {
@@ -209,7 +197,7 @@ TEST_P(ShowKeyboardTest, ReturnsTheButtonsResultAndTheEditedText)
         ASSERT_NE(keyboard, nullptr);
         Tap(*keyboard, KeyCursorRight);
         Type(*keyboard, "2");
-        TapButton(keyboard->findChild<TNewTranBtn*>(close.button));
+        Tap(keyboard->findChild<TNewTranBtn*>(close.button));
         if (keyboard->isVisible()) { // never leave the test hanging in the dialog
             ADD_FAILURE() << close.button << " did not close the keyboard";
             keyboard->reject();

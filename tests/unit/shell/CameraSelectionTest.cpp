@@ -3,6 +3,7 @@
 #include "shell/FGroupSelection.h"
 
 #include "FakeDevice.h"
+#include "Taps.h"
 #include "common/uPaths.h"
 #include "controls/uNewTranBtn.h"
 #include "controls/uScrollBar.h"
@@ -32,23 +33,6 @@
 #include <vector>
 
 namespace {
-
-// A picture button reacts only on its drawn pixels: the tap goes to the first one.
-QPoint TapPoint(QWidget* widget)
-{
-    if (const auto* button = qobject_cast<TNewTranBtn*>(widget))
-        for (int y = 0; y < button->height(); ++y)
-            for (int x = 0; x < button->width(); ++x)
-                if (button->ReactsAt(x, y))
-                    return {x, y};
-    return widget->rect().center();
-}
-
-void Click(QWidget* widget)
-{
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, TapPoint(widget));
-}
 
 QWidget* Child(QWidget* dialog, const char* name) { return dialog->findChild<QWidget*>(QString::fromLatin1(name)); }
 
@@ -102,17 +86,17 @@ private:
 
 ModalScript::TStep Press(const char* dialog, const char* child)
 {
-    return {dialog, [child](QWidget* d) { Click(Child(d, child)); }};
+    return {dialog, [child](QWidget* d) { Tap(Child(d, child)); }};
 }
 
 ModalScript::TStep Camera(int number)
 {
-    return {"F_CamSelection", [number](QWidget* d) { Click(static_cast<TF_CamSelection*>(d)->Buttons()->Button(number)); }};
+    return {"F_CamSelection", [number](QWidget* d) { Tap(static_cast<TF_CamSelection*>(d)->Buttons()->Button(number)); }};
 }
 
 ModalScript::TStep GroupTile(int index)
 {
-    return {"F_CamSelection", [index](QWidget* d) { Click(static_cast<TF_CamSelection*>(d)->Groups()->Get(index)); }};
+    return {"F_CamSelection", [index](QWidget* d) { Tap(static_cast<TF_CamSelection*>(d)->Groups()->Get(index)); }};
 }
 
 // Looks at the camera selection without closing it.
@@ -131,9 +115,9 @@ ModalScript::TStep Keyboard(const QString& prompt, const QString& start, const Q
                     const QString caption = character == u' ' ? QStringLiteral("space") : QString(character);
                     for (TKey* key : static_cast<TF_KeyBoard*>(d)->Keys())
                         if (key->Text() == caption)
-                            Click(key);
+                            Tap(key);
                 }
-                Click(Child(d, "But_Ok"));
+                Tap(Child(d, "But_Ok"));
             }};
 }
 
@@ -142,7 +126,7 @@ ModalScript::TStep Notice(std::vector<QString>& notices)
 {
     return {"F_Notification", [&notices](QWidget* d) {
                 notices.push_back(d->findChild<QLabel*>("L_Text")->text());
-                Click(Child(d, "But_Ok"));
+                Tap(Child(d, "But_Ok"));
             }};
 }
 
@@ -266,9 +250,9 @@ TEST_F(CameraSelectionTest, GroupsAreCreatedRenamedDeletedAndReadBackByAFreshDia
                   Camera(3),
                   Press("F_CamSelection", "But_Ok"),
                   Press("F_CamSelectOptions", "But_Rename"),
-                  {"F_GroupSelection", [](QWidget* d) { Click(Child(d, "CamFiles1")->findChildren<TCamFile*>().at(0)); }},
+                  {"F_GroupSelection", [](QWidget* d) { Tap(Child(d, "CamFiles1")->findChildren<TCamFile*>().at(0)); }},
                   Press("F_CamSelectOptions", "But_Delete"),
-                  {"F_GroupSelection", [](QWidget* d) { Click(Child(d, "CamFiles1")->findChildren<TCamFile*>().at(1)); }},
+                  {"F_GroupSelection", [](QWidget* d) { Tap(Child(d, "CamFiles1")->findChildren<TCamFile*>().at(1)); }},
                   Press("F_CamSelectOptions", "But_Close"),
                   Press("F_CamSelection", "But_Cancel"),
               });
@@ -357,7 +341,7 @@ TEST_F(CameraSelectionTest, CancelRestoresSelectionCurrentAndGroupAfterTapsAndCo
         int joining; // comes on line while the dialog is open
         int later;   // comes on line after the dialog closed
     } const closings[] = {
-        {"Cancel", [](QWidget* d) { Click(Child(d, "But_Cancel")); }, 9, 11},
+        {"Cancel", [](QWidget* d) { Tap(Child(d, "But_Cancel")); }, 9, 11},
         {"Escape", [](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); }, 12, 13},
     };
     for (const auto& closing : closings) {
@@ -484,7 +468,7 @@ TEST_F(CameraSelectionTest, GroupPickerShowsAllEightGroupsAndTheGroupInForceFoll
                      const TCamFiles* tiles = static_cast<TF_GroupSelection*>(d)->Groups();
                      for (int i = 0; i < tiles->Count(); ++i)
                          EXPECT_TRUE(tiles->rect().contains(tiles->Get(i)->geometry())) << tiles->Get(i)->GroupName().toStdString();
-                     Click(tiles->Get(shownAt));
+                     Tap(tiles->Get(shownAt));
                  }},
                 Press("F_CamSelectOptions", "But_Close")};
     };
@@ -524,7 +508,7 @@ TEST_F(CameraSelectionTest, DamagedGroupsFileOffersTheGroupsBeforeTheDamageUntil
                Check([](TF_CamSelection* d) {
                    ASSERT_EQ(d->Groups()->Count(), 3);
                    EXPECT_EQ(d->Groups()->Get(2)->Group(), (TCameraGroup{"Studio", {5, 7}}));
-                   Click(Child(d, "But_Options"));
+                   Tap(Child(d, "But_Options"));
                }),
                Press("F_CamSelectOptions", "But_Rename"),
                {"F_GroupSelection",
@@ -533,12 +517,12 @@ TEST_F(CameraSelectionTest, DamagedGroupsFileOffersTheGroupsBeforeTheDamageUntil
                     ASSERT_EQ(tiles.size(), 1);
                     EXPECT_EQ(tiles.at(0)->GroupName(), "Studio");
                     EXPECT_EQ(GroupsFile(), damaged) << "the file stays until a save replaces it";
-                    Click(tiles.at(0));
+                    Tap(tiles.at(0));
                 }},
                Press("F_CamSelectOptions", "But_Close"),
                Check([](TF_CamSelection* d) {
                    EXPECT_EQ(d->Groups()->Count(), 3);
-                   Click(Child(d, "But_Cancel"));
+                   Tap(Child(d, "But_Cancel"));
                })});
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_TRUE(notices.front().contains("damaged")) << notices.front().toStdString();

@@ -1,4 +1,4 @@
-#include "shell/uDialogParts.h"
+#include "controls/uDialogParts.h"
 
 #include <QDialog>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 #pragma once
-// Building blocks of the shell's small borderless dialogs: named panels and picture buttons.
+// Building blocks of the small borderless dialogs: named panels and picture buttons.
 
 #include "controls/uVisuals.h"
 
