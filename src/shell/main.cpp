@@ -14,6 +14,8 @@
 #include "log/FCriticalError.h"
 #include "log/uErrorLog.h"
 #include "model/uNSSystem.h"
+#include "platform/KeptMachine.h"
+#include "platform/Platform.h"
 #include "widgets/uCallIndicator.h"
 
 #include <QApplication>
@@ -23,6 +25,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -113,6 +116,10 @@ void StartLeakChecker()
 
 int Run(const TOptions& options)
 {
+    platform::KeptMachine keptMachine;
+    std::optional<platform::ScopedPlatform> keep;
+    if (options.KeepMachine)
+        keep.emplace(platform::ScopedPlatform::Services{.identity = &keptMachine, .power = &keptMachine, .serviceManager = &keptMachine});
     const CallListScope callList; // the call state of all systems; the call function reports to it
     // The control surface comes first: on a device change it scans before the panel's own
     // functions are built again from what it found.

@@ -122,6 +122,8 @@ TParseResult ParseOptions(const std::vector<std::string>& arguments, TOptions& o
     parser.addOption({"continuous-search", "Start with the camera group \"Cont. Search\" in force: every camera system that comes on "
                                            "line joins the selection by itself, the first one current."});
     parser.addOption({"inject-fault", "Raise a fault once the program runs, to try the error log."});
+    parser.addOption({"keep-machine", "Leave the machine the panel runs on alone: never rename it, start or stop its services or "
+                                      "restart it, only log what would have been done (for a demo or development on a desktop)."});
     // Qt reads its own -platform and -display; a MEMCHECK argument is looked for separately.
     QStringList args;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -153,6 +155,7 @@ TParseResult ParseOptions(const std::vector<std::string>& arguments, TOptions& o
     options.ShowCriticalErrors = parser.isSet("show-critical-errors") || qEnvironmentVariableIsSet("TAVRIN_SHOW_CRITICAL_ERRORS");
     options.InjectFault = parser.isSet("inject-fault");
     options.ContinuousSearch = parser.isSet("continuous-search") || qEnvironmentVariableIsSet("TAVRIN_CONTINUOUS_SEARCH");
+    options.KeepMachine = parser.isSet("keep-machine") || qEnvironmentVariableIsSet("TAVRIN_KEEP_MACHINE");
     return TParseResult::Run;
 }
 

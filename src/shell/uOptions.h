@@ -11,6 +11,7 @@ struct TOptions {
     bool ShowCriticalErrors = false;
     bool InjectFault = false;      // raise a fault once the program runs (to try the error log)
     bool ContinuousSearch = false; // start with "Cont. Search" in force
+    bool KeepMachine = false;      // never rename, reconfigure or restart the machine (a demo on a desktop)
 };
 
 enum class TParseResult { Run, Help, Error };

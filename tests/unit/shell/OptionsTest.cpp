@@ -42,7 +42,7 @@ TEST_F(OptionsTest, DefaultsOptionsAndEnvironment)
 
     qputenv("TAVRIN_CONNECT_PORT", QByteArray("4680"));
     ASSERT_EQ(Parse({"--discover-port", "4500", "--drives", "/media/a:/media/b", "--platform", "offscreen", "-platform", "vnc",
-                     "/MEMCHECK", "--continuous-search"},
+                     "/MEMCHECK", "--continuous-search", "--keep-machine"},
                     options, text),
               TParseResult::Run)
         << text;
@@ -51,6 +51,7 @@ TEST_F(OptionsTest, DefaultsOptionsAndEnvironment)
     EXPECT_EQ(Paths().DriveRoots, (std::vector<std::string>{"/media/a", "/media/b"}));
     EXPECT_EQ(options.Platform, "offscreen");
     EXPECT_TRUE(options.ContinuousSearch);
+    EXPECT_TRUE(options.KeepMachine);
 }
 
 TEST_F(OptionsTest, HelpAndErrors)

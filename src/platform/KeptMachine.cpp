@@ -1,0 +1,37 @@
+#include "platform/KeptMachine.h"
+
+#include <QLoggingCategory>
+
+namespace platform {
+
+namespace {
+Q_LOGGING_CATEGORY(lcPlatform, "tavrin.platform")
+}
+
+std::string KeptMachine::computerName() { return FIdentity.computerName(); }
+
+bool KeptMachine::setComputerName(const std::string& name)
+{
+    qCInfo(lcPlatform, "the machine is kept: not renamed to \"%s\"", name.c_str());
+    return true;
+}
+
+ServiceResult KeptMachine::startService(const std::string& unit)
+{
+    qCInfo(lcPlatform, "the machine is kept: %s not started", unit.c_str());
+    return ServiceResult::Done;
+}
+
+ServiceResult KeptMachine::stopService(const std::string& unit, std::chrono::milliseconds)
+{
+    qCInfo(lcPlatform, "the machine is kept: %s not stopped", unit.c_str());
+    return ServiceResult::Done;
+}
+
+bool KeptMachine::reboot()
+{
+    qCInfo(lcPlatform, "the machine is kept: not restarted");
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+// The machine left as it is: a panel run as a demo or during development on a desktop must not
+// rename the developer's computer, start its services or restart it. Each change is logged
+// ("tavrin.platform") with what would have been done, and reported as done, so the panel goes on
+// as it would on its own PC.
+
+#include "platform/Identity.h"
+#include "platform/Power.h"
+#include "platform/ServiceManager.h"
+
+namespace platform {
+
+class KeptMachine : public IIdentity, public IServiceManager, public IPower {
+public:
+    std::string computerName() override;
+    bool setComputerName(const std::string& name) override;
+    ServiceResult startService(const std::string& unit) override;
+    ServiceResult stopService(const std::string& unit, std::chrono::milliseconds wait) override;
+    bool reboot() override;
+
+private:
+    SystemIdentity FIdentity; // the name is read, never set
+};
+
+} // namespace platform
