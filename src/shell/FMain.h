@@ -9,6 +9,7 @@
 #include "common/uServiceHandOver.h"
 #include "model/uNSGroups.h"
 #include "model/uNSSystem.h"
+#include "shell/uPageParts.h"
 
 #include <QLabel>
 #include <QWidget>
@@ -21,34 +22,10 @@
 #include <string>
 #include <vector>
 
-class QFrame;
-class TButtonPanel;
-class TCallIndicator;
-class TDiagnoseButton;
-class TFlatPanel;
 class TGroup;
-class TKnobStrip;
 class TMenuSelectButton;
-class TNewTranBtn;
-class TNSCamTypeWidgets;
-class TNSLedWidgets;
-class TNSWidget;
 class TVek3Parameters;
-class TVekScrollBar;
 class TWaitingNotice;
-
-// A picture or plain area that reacts to a tap.
-class THotspot : public QLabel {
-public:
-    explicit THotspot(QWidget* parent);
-
-    std::function<void(THotspot* sender)> OnMouseDown;
-    std::function<void(THotspot* sender)> OnClick;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-};
 
 // The dialogs and pages the video adjust page opens, wired by the program; an unset hook does
 // nothing (an unset dialog counts as cancelled).
@@ -84,8 +61,6 @@ public:
     void DiagnoseButton1Click();
     void ScreenLockClick();
     void L_CamNrClick();
-    void But_ScrollUpClick();
-    void But_ScrollDownClick();
     void ButtonPanel1ButtonClicked(TMenuSelectButton* button);
     void Vek3Parameters1FocusChanged(TGroup* sender);
     void Vek3Parameters1Rescale();
@@ -106,40 +81,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    TButtonPanel* ButtonPanel1;
-    TNewTranBtn* But_ScrollUp;
-    TVekScrollBar* VScrollBar;
-    TNewTranBtn* But_ScrollDown;
+    std::unique_ptr<TShortcutColumn> FShortcuts;
     TVek3Parameters* Vek3Parameters1;
-    TFlatPanel* P_RightBorder;
-    TFlatPanel* P_MainMenu;
-    QLabel* MainMenu;
-    THotspot* But_VideoAdjust;
+    std::unique_ptr<TMenuStrip> FMenu;
     THotspot* But_SystemActive;
     THotspot* Img_SystemInactive;
     THotspot* But_FSelectActive;
     THotspot* Img_FSelectInactive;
-    THotspot* But_SettingsOverview;
-    THotspot* But_FileManagement;
-    THotspot* ScreenLock;
-    TCallIndicator* CallIndicator1;
-    TDiagnoseButton* DiagnoseButton1;
-    TFlatPanel* P_Bottom;
-    QFrame* Bevel1;
-    QLabel* BottomBorder;
-    QLabel* L_GroupName;
-    QLabel* L_LeftVal;
-    QLabel* L_LeftText;
-    QLabel* L_CenterVal;
-    QLabel* L_CenterText;
-    QLabel* L_RightVal;
-    QLabel* L_RightText;
-    QLabel* L_MasterVal;
-    QLabel* L_MasterText;
-    THotspot* CamSelect_Hotspot;
-    TNSCamTypeWidgets* NSCamTypeWidgets1;
-    QLabel* L_CamNr;
-    TNSLedWidgets* NSLedWidgets1;
+    std::unique_ptr<TBottomStrip> FBottom;
     // Over the empty parameter area while the current camera cannot be reached.
     QLabel* L_Waiting;
 
@@ -148,24 +97,19 @@ private:
     std::string FLastPage;
     std::uint16_t FFocusedFunction = 0;
     TServiceHandOver FServiceHandOver;
-    std::unique_ptr<TKnobStrip> FKnobStrip;
     std::unique_ptr<TWaitingNotice> FWaitingNotice;
     std::vector<TEventBinding<TSystemEvent>> FSystemEvents;
     std::optional<TEventBinding<TSystemEvent>> FRootEvent;
     TRegistration FSelectionRegistration;
     TRegistration FDeviceWatch;
 
-    void CreateLeftColumn();
     void CreateMainMenu();
-    void CreateBottomStrip();
-    QLabel* AddBottomLabel(const char* name, const QRect& place, int pixelSize, bool bold);
     void CreateWaitingNotice();
     void FormCreate();
     void LoadVideoAdjustSelection();
     void InstallChangeEvents();
     void BuildParameters();
     void AddPanelFunctions();
-    void BindStripWidgets(TNSSystem& current);
     void BuildShortcuts();
     void ResetBottomDisplay();
     // Says which camera the page waits for while the current one is lost or not yet connected.
