@@ -28,5 +28,7 @@ std::vector<TShot> FileShots();
 std::vector<TShot> VideoAdjustShots();
 // The camera selection in its three modes, the group options and the group selection.
 std::vector<TShot> CamSelectionShots();
+// The system status grid with simulated cameras in its rows.
+std::vector<TShot> StatusShots();
 
 std::vector<TShot> AllShots();

@@ -29,6 +29,8 @@ std::vector<TShot> AllShots()
         shots.push_back(std::move(shot));
     for (TShot& shot : CamSelectionShots())
         shots.push_back(std::move(shot));
+    for (TShot& shot : StatusShots())
+        shots.push_back(std::move(shot));
     return shots;
 }
 
