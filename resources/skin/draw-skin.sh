@@ -119,7 +119,7 @@ menu_column() {
 
 menu_column "VideoAdjust Active.gif" VIDEO SYSTEM:36:32 F-SELECT:67:33
 menu_column "SettingsOverview Active.gif" OVER
-menu_column "FileManagement Active.gif" FILE
+menu_column "FileManagement Active.gif" FILE SCENES:176:32 EDIT:209:32
 button Mainmenu "MenuButton System.gif" 65 32 SYSTEM "$AMBER"
 button Mainmenu "MenuButton FunctionSelect.gif" 65 33 "F-SELECT" "$AMBER"
 button Mainmenu "MenuButton Edit.gif" 65 32 EDIT "$AMBER"

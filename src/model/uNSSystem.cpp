@@ -42,7 +42,11 @@ TNSDevice::TNSDevice(TNSSystem* system, std::uint8_t type) : FFunctions(system->
     CreateStatusFunction();
 }
 
-TNSDevice::~TNSDevice() { StopControl(); }
+TNSDevice::~TNSDevice()
+{
+    StopControl();
+    StopFile();
+}
 
 void TNSDevice::CreateStatusFunction()
 {
@@ -106,6 +110,28 @@ void TNSDevice::StopControl()
         FFunctions.MarkAllUnavailable();
     }
     FControl.reset();
+}
+
+void TNSDevice::StartFile()
+{
+    if (!FFile) {
+        FFile = std::make_unique<TNSFile>(this, FOwnerSystem);
+        FFile->OnStateChange = [this](TNSFile*) { FOwnerSystem->FileChanged(); };
+    }
+    if (!FFile->IsConnected())
+        FFile->Open(FHost, FPort);
+}
+
+void TNSDevice::StopFile()
+{
+    if (!FFile)
+        return;
+    if (FFile->IsConnected()) {
+        FFile->OnStateChange = nullptr;
+        FFile->CloseLink();
+        FFile->Files().ResetFunctions();
+    }
+    FFile.reset();
 }
 
 bool TNSDevice::IsControlConnected() const
@@ -245,6 +271,14 @@ void TNSSystem::DeviceStarted(TNSDevice* sender)
         FStartup->Done(sender);
 }
 
+void TNSSystem::FileChanged()
+{
+    if (auto handler = OnFileChange)
+        handler(this);
+    if (auto handler = OnSelectionChange)
+        handler(FNumber, SelectionChanged);
+}
+
 std::string TNSSystem::CameraTypeText()
 {
     const TNSFunctionBase* type = FindFunction(CameraTypeId, DeviceAny);
@@ -330,6 +364,8 @@ void TStaggeredStartup::Fill()
             device->FStartAge = 0;
         }
         device->StartControl();
+        if (device->DeviceType() != DeviceOcp)
+            device->StartFile();
     }
 }
 

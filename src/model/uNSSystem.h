@@ -3,6 +3,7 @@
 // their links, and the registry of the 99 systems with the operator's selection.
 
 #include "model/uNSControl.h"
+#include "model/uNSFile.h"
 #include "model/uNSFunctions.h"
 #include "transport/uConnPortUpdateObserver.h"
 
@@ -38,6 +39,9 @@ public:
     bool UpdateAddress(std::uint8_t type, const std::string& host, const std::string& name, std::uint16_t port);
     void StartControl();
     void StopControl();
+    // The file link; an OCP has none.
+    void StartFile();
+    void StopFile();
     bool IsControlConnected() const;
     // 1 when a diagnose function of this device is in an unacknowledged alarm, else 2.
     int DiagnoseState();
@@ -46,6 +50,7 @@ public:
     // The device's links exist: from here on they keep themselves up.
     bool Started() const { return FControl != nullptr; }
     TNSControl* Control() const { return FControl.get(); }
+    TNSFile* File() const { return FFile.get(); }
     TNSFunctionList& Functions() { return FFunctions; }
     TNSSystem* OwnerSystem() const { return FOwnerSystem; }
     // "system 7 camera": how the logs name the device.
@@ -65,6 +70,7 @@ private:
     TConnectionPortUpdateManager FPortManager{this};
     TNSFunctionList FFunctions;
     std::unique_ptr<TNSControl> FControl;
+    std::unique_ptr<TNSFile> FFile;
     TNSSystem* FOwnerSystem;
     std::uint8_t FType;
     std::string FName;
@@ -96,6 +102,8 @@ public:
     void AgeDevices();
     void SetOnline(bool online);
     void DeviceStarted(TNSDevice* sender);
+    // A file link of the system changed its state.
+    void FileChanged();
     std::string CameraTypeText();
 
     std::uint16_t Number() const { return FNumber; }

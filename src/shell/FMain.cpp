@@ -60,15 +60,7 @@ std::string VideoAdjustSelectionPath()
 
 TF_VideoAdjust::TF_VideoAdjust()
 {
-    setObjectName("F_VideoAdjust");
-    setWindowTitle("Tavrin");
-    setWindowFlag(Qt::FramelessWindowHint);
-    setFixedSize(642, 480);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, PageFormColor);
-    setPalette(palette);
-    setFont(PanelFont(11, true));
+    SetUpPage(this, "F_VideoAdjust", "Tavrin");
 
     FShortcuts = std::make_unique<TShortcutColumn>(this, QRect(0, 0, 110, 428),
                                                    [this](TMenuSelectButton* button) { ButtonPanel1ButtonClicked(button); });
@@ -99,18 +91,16 @@ TF_VideoAdjust::~TF_VideoAdjust()
 
 void TF_VideoAdjust::CreateMainMenu()
 {
-    FMenu = std::make_unique<TMenuStrip>(this, PageFormColor);
-    FMenu->AddButton("But_VideoAdjust", {2, -1, 73, 37}, [this] { But_VideoAdjustClick(); });
+    FMenu = std::make_unique<TMenuStrip>(this, PageFormColor,
+                                         TMenuStrip::TActions{[this] { But_VideoAdjustClick(); }, [this] { But_SystemOverviewClick(); },
+                                                              [this] { DiagnoseButton1Click(); }});
     Img_SystemInactive = FMenu->AddButton("Img_SystemInactive", {7, 36, 65, 32}, [this] { But_SystemClick(); });
     But_SystemActive = FMenu->AddButton("But_SystemActive", {7, 36, 65, 32}, [this] { But_SystemClick(); });
     Img_FSelectInactive = FMenu->AddButton("Img_FSelectInactive", {7, 67, 65, 33}, [this] { But_FunctionSelectClick(); });
     But_FSelectActive = FMenu->AddButton("But_FSelectActive", {7, 67, 65, 33}, [this] { But_FunctionSelectClick(); });
     But_SystemActive->hide();
     But_FSelectActive->hide();
-    FMenu->AddButton("But_SettingsOverview", {2, 104, 73, 37}, [this] { But_SystemOverviewClick(); });
     FMenu->AddButton("But_FileManagement", {2, 140, 74, 37}, [this] { But_FileManagementClick(); });
-    FMenu->ScreenLock->OnMouseDown = [this](THotspot*) { ScreenLockClick(); };
-    FMenu->DiagnoseButton1->OnClick = [this](TNewTranBtn*) { DiagnoseButton1Click(); };
 }
 
 void TF_VideoAdjust::CreateWaitingNotice()
@@ -385,8 +375,6 @@ void TF_VideoAdjust::But_FileManagementClick()
 {
     VideoAdjustHooks().ShowSceneFiles();
 }
-
-void TF_VideoAdjust::ScreenLockClick() { RunScreenLock(this); }
 
 
 void TF_VideoAdjust::Vek3Parameters1Rescale()

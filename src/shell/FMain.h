@@ -59,7 +59,6 @@ public:
     void But_SystemOverviewClick();
     void But_FileManagementClick();
     void DiagnoseButton1Click();
-    void ScreenLockClick();
     void L_CamNrClick();
     void ButtonPanel1ButtonClicked(TMenuSelectButton* button);
     void Vek3Parameters1FocusChanged(TGroup* sender);

@@ -10,6 +10,7 @@
 #include "hardware/uUSBWidgets.h"
 #include "model/uFunctionIds.h"
 #include "model/uNSSystem.h"
+#include "shell/FScreenLock.h"
 #include "shell/uVAParameters.h"
 #include "widgets/uCallIndicator.h"
 #include "widgets/uKnobStrip.h"
@@ -43,6 +44,19 @@ void THotspot::mouseReleaseEvent(QMouseEvent* event)
 }
 
 // ------------------------------------------------------------------------------------- helpers
+
+void SetUpPage(QWidget* page, const char* name, const char* title)
+{
+    page->setObjectName(name);
+    page->setWindowTitle(title);
+    page->setWindowFlag(Qt::FramelessWindowHint);
+    page->setFixedSize(642, 480);
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, PageFormColor);
+    page->setPalette(palette);
+    page->setFont(PanelFont(11, true));
+}
 
 void SetFontColor(QWidget* widget, const QColor& color)
 {
@@ -118,6 +132,14 @@ TMenuStrip::TMenuStrip(QWidget* page, const QColor& borderColor)
     MainMenu->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     MainMenu->lower();
     ScreenLock->setPixmap(QPixmap::fromImage(LoadResourceGif("SCREENLOCK")));
+}
+
+TMenuStrip::TMenuStrip(QWidget* page, const QColor& borderColor, const TActions& actions) : TMenuStrip(page, borderColor)
+{
+    AddButton("But_VideoAdjust", {2, -1, 73, 37}, actions.VideoAdjust);
+    AddButton("But_SettingsOverview", {2, 104, 73, 37}, actions.Overview);
+    ScreenLock->OnMouseDown = [page](THotspot*) { RunScreenLock(page); };
+    DiagnoseButton1->OnClick = [diagnose = actions.Diagnose](TNewTranBtn*) { diagnose(); };
 }
 
 THotspot* TMenuStrip::AddButton(const char* name, const QRect& place, std::function<void()> onClick)

@@ -48,6 +48,9 @@ constexpr QRect SceneFilesMenuButton(7, 176, 65, 32);
 constexpr QRect EditMenuButton(7, 209, 65, 32);
 constexpr QColor PageStripColor(48, 48, 48);
 
+// A full-screen operating page: frameless, the panel's size, the form colour and font.
+void SetUpPage(QWidget* page, const char* name, const char* title);
+
 void SetFontColor(QWidget* widget, const QColor& color);
 // The skin's colour, when the skin has it.
 bool SkinColor(QColor& color, const std::string& pageFolder, const std::string& section, const std::string& key);
@@ -66,6 +69,15 @@ bool SelectionHasDiagnoseAlarm();
 class TMenuStrip {
 public:
     TMenuStrip(QWidget* page, const QColor& borderColor);
+
+    // What every page's menu leads to: the video adjust page, the overview, its diagnose view.
+    struct TActions {
+        std::function<void()> VideoAdjust;
+        std::function<void()> Overview;
+        std::function<void()> Diagnose;
+    };
+    // The hot spots every page's menu has, the diagnose button, and the screen lock over page.
+    TMenuStrip(QWidget* page, const QColor& borderColor, const TActions& actions);
 
     // A hot spot of the menu picture.
     THotspot* AddButton(const char* name, const QRect& place, std::function<void()> onClick);

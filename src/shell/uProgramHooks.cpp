@@ -1,10 +1,15 @@
 #include "shell/uProgramHooks.h"
 
+#include "controls/FNotification.h"
 #include "device/uNSLocalFunctions.h"
+#include "files/FFileDialog.h"
+#include "files/FKeyBoard.h"
+#include "model/uNSFile.h"
 #include "model/uNSFunctions.h"
 #include "model/uNSGroups.h"
 #include "shell/FCamSelection.h"
 #include "shell/FMain.h"
+#include "shell/FSceneFiles.h"
 #include "shell/uFormController.h"
 #include "widgets/uNSWidgetFactory.h"
 
@@ -12,18 +17,29 @@ void ConnectModelToPages()
 {
     FormController().OnReloadPageColors = LoadPageColors;
     VideoAdjustHooks().OpenCameraSelection = ShowCameraSelection;
+    VideoAdjustHooks().ShowSceneFiles = [] { FormController().ShowForm<TF_SceneFiles>(); };
     WidgetFactoryHooks().MenuEntry = ActiveMenuDefinition;
     WidgetFactoryHooks().PanelFunction = [](std::uint16_t id) { return RootObject() ? RootObject()->FindFunction(id, DeviceAny) : nullptr; };
     ModelHooks().BroadcastStateChange = [](int code) { FormController().BroadcastStateChange(code); };
     ModelHooks().NotifyCameraSelection = [](std::uint16_t system, bool online) { FormController().NotifyCameraSelection(system, online); };
     PanelHooks().SkinChanged = [] { FormController().BroadcastSkinChange(); };
+    FileHooks().AskName = [](std::string& text, const std::string& prompt, int maxLength) {
+        return ShowKeyboard(text, prompt, maxLength) == KeyboardOk;
+    };
+    FileHooks().ChooseSaveFile = [](std::string& path, std::string& comment, const std::string& cameraType) {
+        return SaveFileDialog(path, comment, cameraType, ".tsf") == FileDialogOk;
+    };
+    FileHooks().ChooseLoadFile = [](std::string& path, bool listAll) { return LoadFileDialog(path, listAll, ".tsf") == FileDialogOk; };
+    FileHooks().Notify = [](int kind, const std::string& text) { ShowNotification(kind, QString::fromStdString(text)); };
 }
 
 void DisconnectModelFromPages()
 {
     ModelHooks() = {};
     PanelHooks() = {};
+    FileHooks() = {};
     WidgetFactoryHooks() = {};
     VideoAdjustHooks().OpenCameraSelection = nullptr;
+    VideoAdjustHooks().ShowSceneFiles = nullptr;
     FormController().OnReloadPageColors = nullptr;
 }

@@ -9,6 +9,8 @@
 //   model    ModelHooks().SetCall                  the call list (widgets/uCallIndicator, CallListScope)
 //            ModelHooks().BroadcastStateChange     here: the form controller tells the pages
 //            ModelHooks().NotifyCameraSelection    here: the form controller tells the camera selection
+//            FileHooks().AskName, ChooseSaveFile,  here: the on-screen keyboard, the file dialogs and the
+//            ChooseLoadFile, Notify                notification of the file commands
 //   device   PanelHooks().SkinChanged              here: the form controller reloads every page's skin
 //   widgets  WidgetFactoryHooks().PanelFunction    here: the root object's own functions
 //            WidgetFactoryHooks().MenuEntry        here: the active menu table

@@ -1,5 +1,7 @@
 #include "widgets/uNSWidgets.h"
 
+#include "model/uNSFile.h"
+
 #include "common/uAssert.h"
 #include "common/uSystemHelpers.h"
 #include "controls/uSpecialPanels.h"
@@ -629,6 +631,21 @@ std::vector<TFunctionOption> TNSModeWidget::AllSystemsOptions() const
 void TNSFileWidget::Choose()
 {
     PickAndSend(SingleSystemOptions());
+}
+
+void TNSSceneFileWidget::SetValueText(const QString&)
+{
+    // The slot is bound for display first: its text shows from the binding on.
+    for (const TNSFunctionBase* function : FDisplayFunctions)
+        if (const auto* file = dynamic_cast<const TNSFileFunction*>(function))
+            StoreText(QString::fromStdString(file->StateText()));
+    update();
+}
+
+void TNSSceneFileWidget::UpdateValue(std::int32_t raw)
+{
+    FRawValue = raw;
+    SetValueText({});
 }
 
 TNSIrisWidget::TNSIrisWidget(QWidget* parent) : TNSModeWidget(parent)

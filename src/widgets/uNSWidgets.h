@@ -236,9 +236,12 @@ public:
     void Choose() override;
 };
 
+// A camera's file slot: shows the file's name, or the state of the command running on it.
 class TNSSceneFileWidget : public TNSFileWidget {
 public:
     using TNSFileWidget::TNSFileWidget;
+    void SetValueText(const QString& text) override;
+    void UpdateValue(std::int32_t raw) override;
 };
 
 // The iris: shown as "F" and the stop, changed in steps by the knob.

@@ -1,6 +1,7 @@
 // Fuzz target of the control protocol handler: an input is a sequence of messages as a device
 // would send them, each a length byte followed by that many payload bytes. A fault ends only the
 // message at hand (the link would be aborted); the functions it built stay, as they do for real.
+#include "FuzzMessages.h"
 #include "common/uAssert.h"
 #include "model/uNSControl.h"
 
@@ -27,16 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TNSFunctionList functions(1);
     TNSControl link(&camera, &functions);
 
-    std::size_t offset = 0;
-    while (offset < size) {
-        const std::size_t length = std::min<std::size_t>(data[offset], size - offset - 1);
-        const TBuffer payload(data + offset + 1, data + offset + 1 + length);
-        offset += 1 + length;
-        try {
-            link.HandleMessage(ProtocolControl, payload);
-        } catch (const EAssertionFailed&) {
-        }
-    }
+    ForEachMessage(data, size, [&link](const TBuffer& payload) { link.HandleMessage(ProtocolControl, payload); });
     // Whatever was built must survive the timers and the list's own teardown.
     clock.advance(8000);
     functions.ForEach([](TNSFunctionBase* f) { (void)f->FormatValue(f->Value()); });

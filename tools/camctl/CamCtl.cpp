@@ -5,10 +5,13 @@
 #include "model/uNSSceneFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -405,6 +408,205 @@ int TCamCtl::Watch(int number, int durationMs)
         ForEachFunction(system, [](TNSDevice*, TNSFunctionBase* f) { f->OnValue = nullptr; });
     FOut.flush();
     return ExitOk;
+}
+
+namespace {
+
+bool IsFileDevice(const TNSDevice* device) { return device->DeviceType() != DeviceOcp; }
+
+// The texts of the file's commands: "save to usb,load from usb,store".
+std::string CommandsText(const TNSFileFunction* f)
+{
+    std::string text;
+    for (const std::string& command : f->FTexts)
+        text += (text.empty() ? "" : ",") + command;
+    return text;
+}
+
+// The commands camctl file runs, by their texts.
+std::optional<std::uint8_t> FileCommandOf(const std::string& text)
+{
+    for (const std::uint8_t command : {FileStore, FileRecall, FileRename, FileDelete, FileProtect, FileUnprotect})
+        if (CommandText(command) == text)
+            return command;
+    return std::nullopt;
+}
+
+} // namespace
+
+int TCamCtl::ConnectFiles(int number, TNSSystem*& system)
+{
+    if (const int result = Connect(number, system); result != ExitOk)
+        return result;
+    auto listed = [this, system] {
+        bool every = true;
+        ForEachDevice(system, [&](TNSDevice* d) {
+            if (Wanted(d) && d->Online() && IsFileDevice(d))
+                every = every && d->File() && d->File()->ServerState() == 1;
+        });
+        return every;
+    };
+    if (!WaitFor(listed, FOptions.TimeoutMs)) {
+        FErr << "camctl: system " << number << " did not list its files in time\n";
+        return ExitTimeout;
+    }
+    return ExitOk;
+}
+
+TNSFileFunction* TCamCtl::FindFile(TNSSystem* system, std::uint16_t id)
+{
+    TNSFileFunction* found = nullptr;
+    ForEachDevice(system, [&](TNSDevice* d) {
+        if (!found && Wanted(d) && d->File())
+            found = d->File()->Files().Find(id);
+    });
+    if (!found || found->Availability() == AvailabilityHidden) {
+        FErr << "camctl: system " << system->Number() << " has no file " << id << "\n";
+        return nullptr;
+    }
+    return found;
+}
+
+int TCamCtl::Files(int number)
+{
+    TNSSystem* system = nullptr;
+    if (const int result = ConnectFiles(number, system); result != ExitOk)
+        return result;
+    ForEachDevice(system, [this](TNSDevice* d) {
+        if (!Wanted(d) || !d->File())
+            return;
+        TFilesList& files = d->File()->Files();
+        for (std::size_t i = 0; i < files.Count(); ++i) {
+            const TNSFileFunction* f = files.At(i);
+            const std::string state = f->FState == FileStateIdle ? "idle" : StatusText(f->FState);
+            FOut << f->FFileId << "\t" << FileTypeText(f->FFileType) << "\t" << f->FFileName << "\t" << CommandsText(f) << "\t"
+                 << state << "\t" << DeviceName(d->DeviceType()) << "\n";
+        }
+    });
+    return ExitOk;
+}
+
+int TCamCtl::RunFileCommand(TNSSystem* system, std::uint16_t id, std::uint8_t command)
+{
+    TNSFileFunction* file = FindFile(system, id);
+    if (!file)
+        return ExitNoFunction;
+    if (!file->Supports(command)) {
+        FErr << "camctl: file " << id << " does not offer " << CommandText(command) << "\n";
+        return ExitRefused;
+    }
+    // The device may remove the file, or change its list, while the command runs: the file stays
+    // readable here until the command's result is known.
+    TNSFile* link = file->FFile;
+    const std::shared_ptr<TNSFileFunction> held = link->Files().Hold(file);
+    bool failedHere = false;
+    FileHooks().Notify = [this, &failedHere](int, const std::string& text) {
+        FErr << "camctl: " << text << "\n";
+        failedHere = true;
+    };
+    held->SendValue(command);
+    auto removed = [&] { return link->Files().Find(id) != held.get() && held->FState == FileStateBusy; };
+    WaitFor([&] { return held->FState != FileStateBusy || removed(); }, FileBusyTimeoutMs + FOptions.TimeoutMs);
+    FileHooks().Notify = nullptr;
+    if (removed()) {
+        FErr << "camctl: the device removed file " << id << "\n";
+        return ExitRefused;
+    }
+    if (held->FState == FileStateSuccessful)
+        return ExitOk;
+    if (held->FState == FileStateFailed && !failedHere) {
+        FErr << "camctl: file " << id << " got no answer within " << FileBusyTimeoutMs / 1000 << " s\n";
+        return ExitTimeout;
+    }
+    FErr << "camctl: " << CommandText(command) << " of file " << id << ": " << StatusText(held->FState) << "\n";
+    return failedHere && held->FState == FileStateFailed ? ExitFailure : ExitRefused;
+}
+
+int TCamCtl::FileCommand(int number, std::uint16_t id, const std::string& text, const std::string& name)
+{
+    const auto command = FileCommandOf(text);
+    if (!command) {
+        FErr << "camctl: COMMAND is store, recall, rename, delete, protect or unprotect\n";
+        return ExitUsage;
+    }
+    if ((*command == FileRename) != !name.empty()) {
+        FErr << "camctl: rename, and only rename, takes a NAME\n";
+        return ExitUsage;
+    }
+    TNSSystem* system = nullptr;
+    if (const int result = ConnectFiles(number, system); result != ExitOk)
+        return result;
+    FileHooks().AskName = [&name](std::string& typed, const std::string&, int) {
+        typed = name;
+        return true;
+    };
+    const int result = RunFileCommand(system, id, *command);
+    FileHooks().AskName = nullptr;
+    if (result == ExitOk)
+        FOut << StatusText(FileStateSuccessful) << "\n";
+    return result;
+}
+
+int TCamCtl::SaveFile(int number, std::uint16_t id, const std::string& path)
+{
+    TNSSystem* system = nullptr;
+    if (const int result = ConnectFiles(number, system); result != ExitOk)
+        return result;
+    const std::string target = QString::fromStdString(path).endsWith(".tsf") ? path : path + ".tsf";
+    bool arrived = false;
+    FileHooks().ChooseSaveFile = [&](std::string& chosen, std::string&, const std::string&) {
+        chosen = target;
+        arrived = true;
+        return true;
+    };
+    int result = RunFileCommand(system, id, FileSaveToUsb);
+    FileHooks().ChooseSaveFile = nullptr;
+    if (result == ExitTimeout && arrived) {
+        FErr << "camctl: " << target << " cannot be written\n";
+        result = ExitFailure;
+    }
+    if (result == ExitOk)
+        FOut << target << "\n";
+    return result;
+}
+
+int TCamCtl::LoadFile(int number, std::uint16_t id, const std::string& path, bool selective)
+{
+    TNSSceneFile scene(nullptr, SceneFileKind);
+    if (!scene.LoadFromFile(path)) {
+        FErr << "camctl: " << path << ": " << scene.Problem() << "\n";
+        return ExitFailure;
+    }
+    TNSSystem* system = nullptr;
+    if (const int result = ConnectFiles(number, system); result != ExitOk)
+        return result;
+    // A selective load sends a selective copy of the file; the device's file must take those.
+    std::string sent = path;
+    QTemporaryDir copyFolder;
+    if (selective) {
+        const TNSFileFunction* file = FindFile(system, id);
+        if (!file)
+            return ExitNoFunction;
+        if (!file->Supports(FileSelectiveLoad)) {
+            FErr << "camctl: file " << id << " takes no selective loads\n";
+            return ExitRefused;
+        }
+        sent = QDir(copyFolder.path()).filePath(QFileInfo(QString::fromStdString(path)).fileName()).toStdString();
+        scene.SetSelective(true);
+        if (!copyFolder.isValid() || !scene.SaveToFile(sent, scene.Header().Comment())) {
+            FErr << "camctl: cannot make the selective copy of " << path << "\n";
+            return ExitFailure;
+        }
+    }
+    FileHooks().ChooseLoadFile = [&sent](std::string& chosen, bool) {
+        chosen = sent;
+        return true;
+    };
+    const int result = RunFileCommand(system, id, FileLoadFromUsb);
+    FileHooks().ChooseLoadFile = nullptr;
+    if (result == ExitOk)
+        FOut << StatusText(FileStateSuccessful) << "\n";
+    return result;
 }
 
 namespace {

@@ -40,6 +40,14 @@ public:
     // Prints every value change until the duration (ms) is over; 0 runs until interrupted.
     // SIGINT and SIGTERM end it as the duration does.
     int Watch(int system, int durationMs);
+    // The files of the system's camera head and base station, one line each.
+    int Files(int system);
+    // Runs store, recall, rename, delete, protect or unprotect on a file and waits for its result.
+    int FileCommand(int system, std::uint16_t id, const std::string& command, const std::string& name);
+    // Saves the device's file as a scene file at path (".tsf" added when missing).
+    int SaveFile(int system, std::uint16_t id, const std::string& path);
+    // Sends a scene file into the device's file; selective sends only the functions the file selects.
+    int LoadFile(int system, std::uint16_t id, const std::string& path, bool selective);
 
 private:
     struct TPanelAnswer {
@@ -74,6 +82,12 @@ private:
     void ForEachIncomplete(TNSSystem* system, const std::function<void(TNSDevice*, TNSFunctionBase*)>& visit) const;
     int CountIncomplete(TNSSystem* system) const;
     void PrintFunction(const TNSDevice* device, const TNSFunctionBase* function);
+    // Connect, and then waits until the file links of the wanted devices have listed their files.
+    int ConnectFiles(int system, TNSSystem*& found);
+    // The listed file of that id on the first wanted device that has one; none (and why on err) otherwise.
+    TNSFileFunction* FindFile(TNSSystem* system, std::uint16_t id);
+    // Writes the command to the file and waits until the file leaves its busy state.
+    int RunFileCommand(TNSSystem* system, std::uint16_t id, std::uint8_t command);
 };
 
 const char* DeviceName(std::uint8_t type);

@@ -5,6 +5,10 @@
 //   camctl step SYSTEM ID STEPS     (knob steps, -127 to 127)
 //   camctl watch SYSTEM [--duration MS]   (SIGINT or SIGTERM end it as the duration does)
 //   camctl scene FILE [--json]      (a scene or filter file as text or JSON)
+//   camctl files SYSTEM [--device camera|base]      (the files kept in the devices)
+//   camctl file SYSTEM ID COMMAND [NAME]  (store, recall, rename NAME, delete, protect, unprotect)
+//   camctl save SYSTEM ID PATH      (a device's file as a scene file)
+//   camctl load SYSTEM ID PATH [--selective]   (a scene file into a device's file)
 #include "CamCtl.h"
 
 #include "model/uNSName.h"
@@ -48,6 +52,30 @@ bool IsDottedIpv4(const QString& text)
     return std::all_of(parts.begin(), parts.end(), [](const QString& part) { return part.toInt() <= 255; });
 }
 
+// files, file, save and load: the commands on the devices' own files.
+int RunFileCommand(const QCommandLineParser& parser, const QStringList& args, const TCamCtlOptions& options)
+{
+    const QString command = args[0];
+    const bool file = command == "file";
+    const bool fits = command == "files" ? args.size() == 2 : file ? args.size() == 4 || args.size() == 5 : args.size() == 4;
+    if (!fits)
+        return Usage(parser, "wrong number of arguments");
+    int system = 0, id = 0;
+    if (!ToInt(args[1], 1, 99, system))
+        return Usage(parser, "SYSTEM is a number from 1 to 99");
+    if (command != "files" && !ToInt(args[2], 0, 65535, id))
+        return Usage(parser, "ID is a file id from 0 to 65535");
+    TCamCtl ctl(options, std::cout, std::cerr);
+    const auto fileId = static_cast<std::uint16_t>(id);
+    if (command == "files")
+        return ctl.Files(system);
+    if (file)
+        return ctl.FileCommand(system, fileId, args[3].toStdString(), args.size() == 5 ? args[4].toStdString() : "");
+    if (command == "save")
+        return ctl.SaveFile(system, fileId, args[3].toStdString());
+    return ctl.LoadFile(system, fileId, args[3].toStdString(), parser.isSet("selective"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -61,7 +89,14 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Finds camera systems on the network and reads and writes their functions.\n"
-        "Commands: discover | dump SYSTEM | set SYSTEM ID VALUE | step SYSTEM ID STEPS | watch SYSTEM | scene FILE\n"
+        "Commands: discover | dump SYSTEM | set SYSTEM ID VALUE | step SYSTEM ID STEPS | watch SYSTEM | scene FILE | files SYSTEM | "
+        "file SYSTEM ID COMMAND [NAME] | save SYSTEM ID PATH | load SYSTEM ID PATH\n"
+        "files lists the files the camera head and the base station keep, one line each: id, type, name, commands, state "
+        "and device. file runs store, recall, rename (with NAME), delete, protect or unprotect on a file; save writes a "
+        "device's file as a \".tsf\" scene file, load sends one into the device's file (--selective: only the functions "
+        "the scene file selects). The first device of --device that has the file ID takes the command; each waits for "
+        "the device's answer and prints \"Succesful\", or exits 6 with the device's state text, or 4 when the device "
+        "did not answer within 10 s.\n"
         "scene prints a scene or filter file: its kind, selective flag, camera type, comment, save time and one "
         "line per value (id, name, value); exit code 1 when the file is missing or damaged.\n"
         "VALUE is a label of the function's value list or a decimal number as the function shows it: an optional "
@@ -70,8 +105,8 @@ int main(int argc, char** argv)
         "take is refused and nothing is sent: outside its range or value list, negative where it has no sign, more "
         "decimals than it shows (12.5 where it shows whole numbers), or any value for a text, a measured value or "
         "a function that takes knob steps only. STEPS that would leave the range are refused likewise.\n"
-        "Exit codes: 0 done, 1 scene file missing or damaged, 2 usage, 3 system not found, 4 timed out, 5 no such function, "
-        "6 value refused.");
+        "Exit codes: 0 done, 1 scene file missing, damaged or not written, 2 usage, 3 system not found, 4 timed out, 5 no such function or file, "
+        "6 value or file command refused.");
     const QCommandLineOption help = parser.addHelpOption();
     const TNameClientSettings names;
     const TCamCtlOptions defaults;
@@ -82,8 +117,9 @@ int main(int argc, char** argv)
         WithDefault("device", "Only this device of the system: camera, base, ocp or any.", "device", "any"),
         WithDefault("duration", "How long watch runs, in ms (0: until SIGINT or SIGTERM).", "ms", "0"),
         QCommandLineOption("json", "scene: print the file as JSON."),
+        QCommandLineOption("selective", "load: send only the functions the scene file selects."),
     });
-    parser.addPositionalArgument("command", "discover, dump, set, step, watch or scene");
+    parser.addPositionalArgument("command", "discover, dump, set, step, watch, scene, files, file, save or load");
     // A negative number ("-3", "-0.5") would read as an option: whatever follows it is positional.
     QStringList arguments = QCoreApplication::arguments();
     static const QRegularExpression negative(QStringLiteral("-[0-9].*")); // matched as a whole
@@ -122,6 +158,8 @@ int main(int argc, char** argv)
             return Usage(parser, "wrong number of arguments");
         return PrintSceneFile(args[1].toStdString(), parser.isSet("json"), std::cout, std::cerr);
     }
+    if (command == "files" || command == "file" || command == "save" || command == "load")
+        return RunFileCommand(parser, args, options);
     const int expected = command == "discover" ? 1 : command == "dump" || command == "watch" ? 2 : command == "set" || command == "step" ? 4 : 0;
     if (expected == 0)
         return Usage(parser, "unknown command");

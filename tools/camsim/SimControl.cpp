@@ -93,6 +93,22 @@ void SimControl::Step(std::size_t index, std::int32_t delta)
     Report(FFunctions[index]);
 }
 
+const SimFunction* SimControl::Function(std::uint16_t id) const
+{
+    const auto found = FIndex.find(id);
+    return found == FIndex.end() ? nullptr : &FFunctions[found->second];
+}
+
+void SimControl::Apply(std::uint16_t id, std::int32_t value)
+{
+    const auto found = FIndex.find(id);
+    if (found == FIndex.end() || FFunctions[found->second].ReadOnly())
+        return;
+    SimFunction& f = FFunctions[found->second];
+    f.value = std::clamp(value, 0, f.maximum);
+    Report(f);
+}
+
 SimFunction* SimControl::Find(const TBuffer& payload)
 {
     if (payload.size() < 3)

@@ -29,6 +29,10 @@ public:
     void Step(std::size_t index, std::int32_t delta);
 
     const std::vector<SimFunction>& Functions() const { return FFunctions; }
+    const SimFunction* Function(std::uint16_t id) const;
+    // Sets a function's value as a recalled settings file does (read-only functions keep theirs,
+    // values beyond the maximum stop there) and reports it to every client.
+    void Apply(std::uint16_t id, std::int32_t value);
 
 private:
     std::vector<SimFunction> FFunctions;

@@ -21,7 +21,8 @@ const std::uint8_t maxLevel = 3;
 
 SimDevice::SimDevice(int system, std::uint8_t type, const QString& host, const SimFaults& faults,
                      std::vector<SimFunction> functions)
-    : FSystem(system), FType(type), FHost(host), FFaults(faults), FControl(std::move(functions), faults.control)
+    : FSystem(system), FType(type), FHost(host), FFaults(faults), FControl(std::move(functions), faults.control),
+      FFile(type, FControl, faults.file)
 {
 }
 
@@ -117,6 +118,8 @@ void SimDevice::HandleFrame(QTcpSocket* socket, const Client& client, std::uint1
         HandleConnectMessage(socket, payload);
     else if (protocol == ProtocolControl && client.protocol == ProtocolControl)
         FControl.HandleMessage(socket, payload);
+    else if (protocol == ProtocolFile && client.protocol == ProtocolFile)
+        FFile.HandleMessage(socket, payload);
 }
 
 void SimDevice::HandleConnectMessage(QTcpSocket* socket, const TBuffer& payload)

@@ -4,6 +4,7 @@
 // device's SimControl.
 
 #include "SimControl.h"
+#include "SimFile.h"
 
 #include "transport/uCircleBuffer.h"
 
@@ -22,6 +23,7 @@ struct SimFaults {
     int dropAfterSeconds = 0;         // close every connection this long after it was made (0: never)
     bool closedConnectPort = false;   // announce a connect port that nobody listens on
     SimControlFaults control;
+    SimFileFaults file;
 };
 
 class SimDevice : public QObject {
@@ -53,6 +55,7 @@ private:
     std::map<std::uint16_t, std::unique_ptr<QTcpServer>> FProtocolServers;
     std::map<QTcpSocket*, std::unique_ptr<Client>> FClients;
     SimControl FControl;
+    SimFile FFile;
 
     void Accept(QTcpServer* server, std::uint16_t protocol);
     void Receive(QTcpSocket* socket);

@@ -103,6 +103,9 @@ int main(int argc, char** argv)
         {"slow-list", "Send the function list in batches of 20 values this many milliseconds apart.", "ms", "0"},
         {"no-list-complete", "Never say that the function list is complete."},
         {"no-units", "Never answer unit requests."},
+        {"file-fault", "The file links misbehave: never-answer (commands get no answer), error-status (every command fails "
+                       "with an error report), remove-in-use (a file that gets a command is removed), list-changed (every "
+                       "command that succeeded changes the file list) (repeatable).", "fault"},
         {"analog-unit-only", "Devices report only their analog and measured functions: no value labels to ask for."},
         {"unit", "The camera head also reports this measured function: ID:SIZE:DECIMALS:VALUE:UNIT (size code 0-3; "
                  "VALUE in steps of the last decimal for size 3; repeatable).", "spec"},
@@ -136,6 +139,18 @@ int main(int argc, char** argv)
     faults.control.malformed = parser.isSet("malformed");
     faults.control.noListComplete = parser.isSet("no-list-complete");
     faults.control.noUnits = parser.isSet("no-units");
+    for (const QString& fault : parser.values("file-fault")) {
+        bool* flag = fault == "never-answer"    ? &faults.file.neverAnswer
+                     : fault == "error-status"  ? &faults.file.errorStatus
+                     : fault == "remove-in-use" ? &faults.file.removeInUse
+                     : fault == "list-changed"  ? &faults.file.listChanged
+                                                : nullptr;
+        if (!flag) {
+            std::fprintf(stderr, "camsim: --file-fault is never-answer, error-status, remove-in-use or list-changed\n");
+            return 2;
+        }
+        *flag = true;
+    }
 
     std::vector<SimFunction> units;
     for (const QString& spec : parser.values("unit")) {

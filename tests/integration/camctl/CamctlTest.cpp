@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <string>
@@ -341,6 +342,84 @@ TEST_F(CamctlTest, SceneShowsAFileThePanelWroteAndRefusesADamagedOne)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("camctl: " + path.toStdString() + ": block 8 at offset"), std::string::npos) << run.err;
+}
+
+TEST_F(CamctlTest, FilesAreListedAndTheirCommandsAnswered)
+{
+    StartCamsim({"--systems", "4"});
+    CamctlRun run = Run({"files", "4", "--device", "camera"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("1\tScene file 1\tScene 1\tsave to usb,load from usb,store,recall,rename,delete,protect,unprotect\tidle\tcamera\n", 0),
+              0u) << run.out;
+    EXPECT_NE(run.out.find("\n5\tCustomer std.\tCustomer\t"), std::string::npos) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 5);
+    const std::string base = Run({"files", "4", "--device", "base"}).out;
+    EXPECT_EQ(std::count(base.begin(), base.end(), '\n'), 2) << base;
+
+    struct FileCase {
+        QStringList command; // after "file 4"
+        int exitCode;
+        const char* says; // on stdout for exit 0, else on stderr
+    };
+    const FileCase cases[] = {
+        {{"3", "store"}, 0, "Succesful\n"},
+        {{"3", "protect"}, 0, "Succesful\n"},
+        {{"3", "store"}, 6, "camctl: store of file 3: ReadOnly"},
+        {{"3", "unprotect"}, 0, "Succesful\n"},
+        {{"3", "rename", "Night"}, 0, "Succesful\n"},
+        {{"2", "recall"}, 6, "camctl: recall of file 2: Empty file"},
+        {{"5", "rename", "Other"}, 6, "camctl: file 5 does not offer rename"},
+        {{"9", "store"}, 5, "camctl: system 4 has no file 9"},
+        {{"3", "jump"}, 2, "COMMAND is store, recall, rename, delete, protect or unprotect"},
+        {{"3", "rename"}, 2, "rename, and only rename, takes a NAME"},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.command.join(' ').toStdString());
+        run = Run(QStringList{"file", "4"} + c.command);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_NE((c.exitCode == 0 ? run.out : run.err).find(c.says), std::string::npos) << run.out << run.err;
+    }
+    EXPECT_NE(Run({"files", "4", "--device", "camera"}).out.find("\n3\tScene file 3\tNight\t"), std::string::npos);
+}
+
+TEST_F(CamctlTest, SaveWritesTheDevicesFileAndLoadSendsItBack)
+{
+    StartCamsim({"--systems", "2"});
+    ASSERT_EQ(Run({"file", "2", "1", "store"}).exitCode, 0);
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath("studio");
+    CamctlRun run = Run({"save", "2", "1", path});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, (path + ".tsf\n").toStdString());
+    EXPECT_EQ(Run({"scene", path + ".tsf"}).exitCode, 0);
+
+    const auto gainOf = [this] { return DumpLines(Run({"dump", "2", "--device", "camera"}).out).at({"camera", 513}).value; };
+    const std::string saved = gainOf();
+    ASSERT_EQ(Run({"set", "2", "513", saved == "10" ? "20" : "10"}).exitCode, 0);
+    run = Run({"load", "2", "2", path + ".tsf"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(gainOf(), saved);
+    EXPECT_NE(Run({"files", "2", "--device", "camera"}).out.find("\n2\tScene file 2\tstudio\t"), std::string::npos);
+
+    ASSERT_EQ(Run({"set", "2", "513", saved == "10" ? "20" : "10"}).exitCode, 0);
+    run = Run({"load", "2", "3", path + ".tsf", "--selective"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(gainOf(), saved);
+
+    EXPECT_EQ(Run({"save", "2", "2", QDir(dir.path()).filePath("missing/x.tsf")}).exitCode, 1);
+    run = Run({"load", "2", "2", QDir(dir.path()).filePath("missing.tsf")});
+    EXPECT_EQ(run.exitCode, 1);
+    run = Run({"load", "2", "5", path + ".tsf", "--selective"});
+    EXPECT_EQ(run.exitCode, 6);
+    EXPECT_NE(run.err.find("file 5 takes no selective loads"), std::string::npos) << run.err;
+}
+
+TEST_F(CamctlTest, AFileCommandWithoutAnswerTimesOut)
+{
+    StartCamsim({"--file-fault", "never-answer"});
+    const CamctlRun run = Run({"file", "1", "1", "store"});
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_NE(run.err.find("camctl: file 1 got no answer within 10 s"), std::string::npos) << run.err;
 }
 
 } // namespace
