@@ -24,6 +24,7 @@
 #include "controls/uNewTranBtn.h"
 #include "controls/uSpecialPanels.h"
 #include "controls/uVisuals.h"
+#include "files/FBrowseFolder.h"
 #include "files/FKeyBoard.h"
 #include "model/uNSSceneFile.h"
 
@@ -297,6 +298,7 @@ void TF_FileDialog::CreateFolderRow()
     But_Browse = DialogButton(P_Folder, "But_Browse", ClientWidth - 6 - ButtonWidth - 6, 2);
     But_Browse->OnClick = [this](TNewTranBtn*) { But_BrowseClick(); };
     connect(E_Folder, &QLineEdit::editingFinished, this, [this] { E_FolderExit(); });
+    E_Folder->installEventFilter(this);
 }
 
 void TF_FileDialog::CreateDrivePopup()
@@ -438,6 +440,17 @@ void TF_FileDialog::E_FolderExit()
         SetFolder(typed.toStdString());
     else
         E_Folder->setText(FFolder.empty() ? NoFolderText : Q(FFolder));
+}
+
+void TF_FileDialog::E_FolderClick()
+{
+    std::string folder = FFolder;
+    if (BrowseForFolder(folder, BrowseFolder) != BrowseOk || folder.empty())
+        return;
+    if (folder.back() != '/')
+        folder += '/';
+    E_Folder->setText(Q(folder));
+    E_FolderExit();
 }
 
 bool TF_FileDialog::EnsureFolder()
@@ -714,6 +727,8 @@ bool TF_FileDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == LV_Drives && event->type() == QEvent::FocusOut)
         HideDrives();
+    if (watched == E_Folder && event->type() == QEvent::MouseButtonRelease)
+        E_FolderClick();
     return QDialog::eventFilter(watched, event);
 }
 

@@ -84,6 +84,8 @@ public:
     void But_BrowseClick();
     void LV_DrivesClick(QListWidgetItem* item);
     void E_FolderExit();
+    // A tap on the folder: the folder browser chooses another one among the drives.
+    void E_FolderClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FileDialogFixture.h"
+#include "controls/uSelectionPanels.h"
 #include "common/uSkins.h"
 
 namespace {
@@ -318,6 +319,19 @@ TEST_F(FileDialogTest, NavigationStaysOnTheDrives)
         EXPECT_EQ(Dialog->Folder(), c.opened) << c.typed;
         EXPECT_EQ(Text("E_Folder").toStdString(), c.opened) << c.typed;
     }
+}
+
+TEST_F(FileDialogTest, ATapOnTheFolderChoosesAnotherOneInTheFolderBrowser)
+{
+    QDir().mkpath(QString::fromStdString(Path("stick2/Shows")));
+    Open(FileDialogLoad, Path("stick1"));
+    const QString chosen = QString::fromStdString(Path("stick2/Shows"));
+    TModalScript script({{"F_BrowseFolder", [chosen](QWidget* d) {
+                              d->findChild<TFoldersPanel*>()->OpenPath(chosen);
+                              Tap(d, "But_Ok");
+                          }}});
+    QTest::mouseClick(Edit("E_Folder"), Qt::LeftButton);
+    EXPECT_EQ(Dialog->Folder(), FolderPath("stick2/Shows"));
 }
 
 // --- changing the folder ---
