@@ -52,6 +52,11 @@ TEST_F(SceneFilesCamsimTest, EveryCameraHasARowAndEveryKindOfSlotAColumn)
     for (const TColumn* column : Page->Grid()->Columns())
         keys.push_back(column->Key());
     EXPECT_EQ(keys, (std::vector<std::string>{"1", "2", "3", "4", "6"}));
+    for (const std::string& column : keys)
+        for (int position = 0; position < 3; ++position) {
+            const TGroup* cell = Page->Grid()->FindCell(column + "_" + std::to_string(position));
+            EXPECT_TRUE(cell && cell->isVisibleTo(Page->Grid())) << column << "_" << position;
+        }
     EXPECT_EQ(Page->Grid()->FindWidget("1_0")->DisplayText(), "Scene 1");
     EXPECT_EQ(Page->Grid()->FindWidget("6_2")->DisplayText(), "Customer");
     EXPECT_EQ(Page->findChild<QLabel*>("L_CamNr")->text(), "1");
