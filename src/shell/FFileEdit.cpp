@@ -11,7 +11,6 @@
 #include "model/uNSGroups.h"
 #include "shell/FMain.h"
 #include "shell/FSceneFiles.h"
-#include "shell/FScreenLock.h"
 #include "shell/uFormController.h"
 #include "shell/uVAParameters.h"
 

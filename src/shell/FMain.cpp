@@ -14,7 +14,7 @@
 #include "log/uErrorLog.h"
 #include "model/uNSSystem.h"
 #include "platform/Platform.h"
-#include "shell/FScreenLock.h"
+#include "shell/FCamSelection.h"
 #include "shell/uVAParameters.h"
 #include "widgets/uKnobStrip.h"
 #include "widgets/uWaitingNotice.h"
@@ -324,13 +324,7 @@ void TF_VideoAdjust::ApplyCameraSelection()
     TAllSystems* systems = AllSystems();
     if (!systems)
         return;
-    for (int n = TAllSystems::FirstNumber; n <= TAllSystems::LastNumber; ++n) {
-        TNSSystem& system = *systems->SystemByNumber(n);
-        if (systems->Selection().IndexOf(&system) >= 0)
-            system.Activate();
-        else
-            system.Deactivate();
-    }
+    ActivateSelection(*systems);
     InstallChangeEvents();
 }
 

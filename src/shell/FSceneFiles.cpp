@@ -12,7 +12,6 @@
 #include "shell/FCamSelection.h"
 #include "shell/FFileEdit.h"
 #include "shell/FMain.h"
-#include "shell/FScreenLock.h"
 #include "shell/uFormController.h"
 #include "widgets/uKnobStrip.h"
 #include "widgets/uNSWidgets.h"

@@ -9,8 +9,14 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 // The protocols a device serves besides the connect protocol: control and file.
@@ -45,12 +51,24 @@ bool SimDevice::Listen()
         return false;
     FConnectPort = FConnectServer->serverPort();
     if (FFaults.closedConnectPort)
-        FConnectServer->close(); // the port was the device's a moment ago: connects to it are refused
+        ReserveClosedPort();
     for (std::uint16_t protocol : servedProtocols) {
         if (!listen(FProtocolServers[protocol], protocol))
             return false;
     }
     return true;
+}
+
+void SimDevice::ReserveClosedPort()
+{
+    FConnectServer->close();
+    FClosedPort = platform::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(FConnectPort);
+    ::inet_pton(AF_INET, FHost.toLatin1().constData(), &address.sin_addr);
+    if (!FClosedPort.valid() || ::bind(FClosedPort.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        std::fprintf(stderr, "camsim: the closed connect port %u could not be kept: %s\n", FConnectPort, std::strerror(errno));
 }
 
 std::uint16_t SimDevice::ConnectPort() const { return FConnectPort; }

@@ -6,6 +6,7 @@
 #include "SimControl.h"
 #include "SimFile.h"
 
+#include "platform/UniqueFd.h"
 #include "transport/uCircleBuffer.h"
 
 #include <QObject>
@@ -40,6 +41,7 @@ public:
     SimControl& Control() { return FControl; }
 
 private:
+    void ReserveClosedPort();
     struct Client {
         std::uint16_t protocol = 0; // served by the server that accepted it
         TCircleBuffer ring{StreamRingSize};
@@ -52,6 +54,9 @@ private:
     SimFaults FFaults;
     std::unique_ptr<QTcpServer> FConnectServer;
     std::uint16_t FConnectPort = 0;
+    // The announced connect port of a closed-connect device stays bound, unlistened: connects to
+    // it are refused, and no other server of the simulator gets the port.
+    platform::UniqueFd FClosedPort;
     std::map<std::uint16_t, std::unique_ptr<QTcpServer>> FProtocolServers;
     std::map<QTcpSocket*, std::unique_ptr<Client>> FClients;
     SimControl FControl;

@@ -1,17 +1,20 @@
 // Shots of the video adjust page: simulated cameras 1 to 4 selected, camera 1 current, its Gain row
 // focused so that the bottom strip shows what the knobs control; then every page that a shortcut
-// button leads to, of the camera and of the system mode, so that each can be checked by eye.
+// button leads to, of the camera and of the system mode, so that each can be checked by eye; and
+// the scene files page with the file slots of the four cameras.
 
 #include "Shots.h"
 
 #include "LiveCameras.h"
 #include "controls/uMenuselect.h"
 #include "shell/FMain.h"
+#include "shell/FSceneFiles.h"
 #include "shell/uVAParameters.h"
 #include "widgets/uFunctionGroups.h"
 #include "widgets/uNSWidgets.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -78,9 +81,24 @@ void AddPageShots(bool system, std::vector<TShot>& shots)
 
 } // namespace
 
+QWidget* SceneFilesShot()
+{
+    LiveCameras().SelectOnly({1, 2, 3, 4});
+    auto* page = new TF_SceneFiles;
+    page->FormShow();
+    // The file lists come on the file links after the functions: wait until the last camera's
+    // last slot has its place.
+    QElapsedTimer waited;
+    waited.start();
+    while (!page->Grid()->FindWidget("6_3") && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
+    return page;
+}
+
 std::vector<TShot> VideoAdjustShots()
 {
-    std::vector<TShot> shots{{"video_adjust", VideoAdjustShot}};
+    std::vector<TShot> shots{{"video_adjust", VideoAdjustShot}, {"scene_files", SceneFilesShot}};
     AddPageShots(false, shots);
     AddPageShots(true, shots);
     return shots;

@@ -80,12 +80,14 @@ TEST_F(KnobsCamsimTest, AKnobStepsTheFocusedRowOfTheCurrentCamera)
     Page->Vek3Parameters1FocusChanged(row); // the operator taps the row
     ASSERT_EQ(Knobs->FocusGroup(), row);
 
+    // The page may rebuild its rows meanwhile (the camera's files arriving): keep the knob, not the widget.
+    const std::uint8_t knob = masterBlack->FKnobPosition;
     TNSFunctionBase* function = CameraFunction(1, MasterBlackId);
     const std::int32_t before = function->Value();
-    Turn(masterBlack->FKnobPosition, 1);
+    Turn(knob, 1);
     ASSERT_TRUE(Until([&] { return function->Value() > before; })) << "the camera answers with its new value";
     const std::int32_t up = function->Value();
-    Turn(masterBlack->FKnobPosition, 255); // one step down
+    Turn(knob, 255); // one step down
     ASSERT_TRUE(Until([&] { return function->Value() < up; }));
 }
 
