@@ -38,7 +38,11 @@ TF_FileEdit::TF_FileEdit() : FFile(std::make_unique<TNSSceneFile>(nullptr, Scene
     Vek3Parameters1 = Placed<TVek3Parameters>(this, "Vek3Parameters1", {110, HeaderHeight, 438, 428 - HeaderHeight});
     Vek3Parameters1->Color1 = QColor(213, 217, 219);
     Vek3Parameters1->Color2 = QColor(193, 198, 200);
-    Vek3Parameters1->OnRescale = [this](TVek3Parameters*) { FShortcuts->Build(Vek3Parameters1->Pages()); };
+    // Filling the area shows its pages one by one; the layout at its end builds the shortcuts once.
+    Vek3Parameters1->OnRescale = [this](TVek3Parameters*) {
+        if (!FFilling)
+            FShortcuts->Build(Vek3Parameters1->Pages());
+    };
     CreateMenu();
     CreateBottom();
 
@@ -103,9 +107,10 @@ bool TF_FileEdit::OpenFile(const std::string& fileName)
 
 void TF_FileEdit::ShowFile()
 {
+    FFilling = true;
     Vek3Parameters1->PopulateFromFunctionList(FFile->Functions());
+    FFilling = false;
     Vek3Parameters1->LayoutPages();
-    FShortcuts->Build(Vek3Parameters1->Pages());
     UpdateDiagnoseButton();
 }
 

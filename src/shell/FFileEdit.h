@@ -46,6 +46,7 @@ protected:
 private:
     std::unique_ptr<TNSSceneFile> FFile;
     std::string FComment; // kept for the next save
+    bool FFilling = false; // the parameter area is being filled
     std::unique_ptr<TShortcutColumn> FShortcuts;
     TBorder* Header;
     QLabel* L_Name;
