@@ -11,16 +11,18 @@
 #include "model/uNSGroups.h"
 #include "shell/FMain.h"
 #include "shell/FSceneFiles.h"
+#include "shell/FSendSceneFile.h"
 #include "shell/uFormController.h"
 #include "shell/uVAParameters.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 
 const std::string SkinFolder = "File Management";
 constexpr int HeaderHeight = 40;
-constexpr int CameraTypeLeft = 400;
+constexpr int CameraTypeLeft = 430;
 
 } // namespace
 
@@ -76,7 +78,8 @@ void TF_FileEdit::CreateBottom()
     But_Load = button("But_Load", 0, &TF_FileEdit::But_LoadClick);
     But_SaveAs = button("But_SaveAs", 1, &TF_FileEdit::But_SaveAsClick);
     But_Filter = button("But_Filter", 2, &TF_FileEdit::But_FilterClick);
-    But_Close = button("But_Close", 3, &TF_FileEdit::But_CloseClick);
+    But_Send = button("But_Send", 3, &TF_FileEdit::But_SendClick);
+    But_Close = button("But_Close", 4, &TF_FileEdit::But_CloseClick);
     L_CamType = Placed<QLabel>(P_FileName, "L_CamType", {CameraTypeLeft, 5, 642 - CameraTypeLeft - 12, 47});
     L_CamType->setFont(PanelFont(16, true));
     L_CamType->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -98,7 +101,8 @@ bool TF_FileEdit::OpenFile(const std::string& fileName)
                                           .arg(QString::fromStdString(fileName), QString::fromStdString(FFile->Problem())));
         return false;
     }
-    L_Name->setText("Filename: " + QFileInfo(QString::fromStdString(fileName)).completeBaseName());
+    FName = QFileInfo(QString::fromStdString(fileName)).completeBaseName().toStdString();
+    L_Name->setText("Filename: " + QString::fromStdString(FName));
     L_CamType->setText(QString::fromStdString(FFile->CameraType()));
     CopyTable(FFile->Selection(), ActiveTable());
     ShowFile();
@@ -137,6 +141,11 @@ bool TF_FileEdit::SaveFileAs(const std::string& fileName, const std::string& com
 {
     FComment = comment;
     L_Name->setText("Filename : " + QFileInfo(QString::fromStdString(fileName)).completeBaseName());
+    return StoreFile(fileName, comment);
+}
+
+bool TF_FileEdit::StoreFile(const std::string& fileName, const std::string& comment)
+{
     CopyTable(ActiveTable(), FFile->Selection());
     FFile->SetSelective(true);
     if (FFile->SaveToFile(fileName, comment))
@@ -146,12 +155,48 @@ bool TF_FileEdit::SaveFileAs(const std::string& fileName, const std::string& com
     return false;
 }
 
+void TF_FileEdit::But_SendClick()
+{
+    if (FName.empty()) {
+        ShowNotification(NotifyNotification, "Load a scene file to send it to the cameras.");
+        return;
+    }
+    const std::vector<std::uint8_t> types = SendableSlotTypes();
+    if (types.empty()) {
+        ShowNotification(NotifyNotification, "No selected camera takes a scene file.");
+        return;
+    }
+    if (const std::optional<std::uint8_t> type = ChooseSendSlotType(types))
+        SendToCameras(*type);
+}
+
+bool TF_FileEdit::SendToCameras(std::uint8_t slotType)
+{
+    const std::vector<TNSFileFunction*> targets = CameraSlotsOfType(slotType);
+    if (targets.empty()) {
+        ShowNotification(NotifyNotification, "No selected camera takes a scene file.");
+        return false;
+    }
+    // The cameras take the file's name for the slot, so the copy keeps it.
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        ShowNotification(NotifyError, "The scene file cannot be sent: " + folder.errorString());
+        return false;
+    }
+    const std::string copy = folder.filePath(QString::fromStdString(FName + ".tsf")).toStdString();
+    if (!StoreFile(copy, FComment))
+        return false;
+    SendSceneFile(copy, targets);
+    return true;
+}
+
 void TF_FileEdit::But_CloseClick()
 {
     Vek3Parameters1->Clear();
     FShortcuts->Clear();
     L_Name->clear();
     L_CamType->clear();
+    FName.clear();
 }
 
 void TF_FileEdit::ButtonPanel1ButtonClicked(TMenuSelectButton* button)
@@ -183,6 +228,7 @@ void TF_FileEdit::LoadSkin()
     SetButtonPicture(But_Load, SkinFolder, "Button Load.gif");
     SetButtonPicture(But_SaveAs, SkinFolder, "Button SaveAs.gif");
     SetButtonPicture(But_Filter, SkinFolder, "Button Filter.gif");
+    SetButtonPicture(But_Send, SkinFolder, "Button Send.gif");
     SetButtonPicture(But_Close, SkinFolder, "Button Close.gif");
     SkinColor(Vek3Parameters1->Color1, SkinFolder, "Functions", "Odd");
     SkinColor(Vek3Parameters1->Color2, SkinFolder, "Functions", "Even");

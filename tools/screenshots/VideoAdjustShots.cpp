@@ -1,14 +1,19 @@
 // Shots of the video adjust page: simulated cameras 1 to 4 selected, camera 1 current, its Gain row
 // focused so that the bottom strip shows what the knobs control; then every page that a shortcut
 // button leads to, of the camera and of the system mode, so that each can be checked by eye; and
-// the scene files page with the file slots of the four cameras.
+// the scene files page with the file slots of the four cameras, and the scene file editor with a
+// file saved from camera 1, with its choice of where to send the file.
 
 #include "Shots.h"
 
 #include "LiveCameras.h"
 #include "controls/uMenuselect.h"
+#include "model/uNSFile.h"
+#include "model/uNSSystem.h"
+#include "shell/FFileEdit.h"
 #include "shell/FMain.h"
 #include "shell/FSceneFiles.h"
+#include "shell/FSendSceneFile.h"
 #include "shell/uVAParameters.h"
 #include "widgets/uFunctionGroups.h"
 #include "widgets/uNSWidgets.h"
@@ -16,6 +21,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
@@ -96,9 +102,47 @@ QWidget* SceneFilesShot()
     return page;
 }
 
+// Waits until the slot's command has its answer.
+void RunFileCommand(TNSFileFunction& slot, std::uint8_t command)
+{
+    slot.SendValue(command);
+    QElapsedTimer waited;
+    waited.start();
+    while (slot.FState == FileStateBusy && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+QWidget* FileEditShot()
+{
+    LiveCameras().SelectOnly({1});
+    static QTemporaryDir folder;
+    const std::string path = folder.filePath("Studio A.tsf").toStdString();
+    TNSFile* link = LiveCameras().Registry().SystemByNumber(1)->Camera()->File();
+    QElapsedTimer waited;
+    waited.start();
+    while (link->Files().Count() == 0 && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (TNSFileFunction* slot = link->Files().Count() > 0 ? link->Files().At(0) : nullptr) {
+        FileHooks().ChooseSaveFile = [path](std::string& chosen, std::string&, const std::string&) {
+            chosen = path;
+            return true;
+        };
+        RunFileCommand(*slot, FileStore);
+        RunFileCommand(*slot, FileSaveToUsb);
+        FileHooks().ChooseSaveFile = nullptr;
+    }
+    auto* page = new TF_FileEdit;
+    page->OpenFile(path);
+    QCoreApplication::processEvents();
+    return page;
+}
+
 std::vector<TShot> VideoAdjustShots()
 {
-    std::vector<TShot> shots{{"video_adjust", VideoAdjustShot}, {"scene_files", SceneFilesShot}};
+    std::vector<TShot> shots{{"video_adjust", VideoAdjustShot},
+                             {"scene_files", SceneFilesShot},
+                             {"file_edit", FileEditShot},
+                             {"send_scene_file", [] { return new TF_SendSceneFile({1, 2, 3, 4, 6}); }}};
     AddPageShots(false, shots);
     AddPageShots(true, shots);
     return shots;
