@@ -145,6 +145,7 @@ header "File Management" "Header.gif" 438 40 "SCENE FILE EDITOR"
 button "File Management" "Button Load.gif" 74 37 LOAD
 button "File Management" "Button SaveAs.gif" 74 37 "SAVE AS"
 button "File Management" "Button Filter.gif" 74 37 FILTER
+button "File Management" "Button Send.gif" 74 37 SEND
 button "File Management" "Button Close.gif" 74 37 CLOSE "$RED"
 
 border "Settings Overview" "Left Border.gif" 42 389 left
