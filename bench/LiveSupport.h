@@ -2,6 +2,8 @@
 // What the benchmarks on the real platform share: wall-clock times, running the event loop as the
 // program does (sleeping while nothing happens), and quantiles of measured latencies.
 
+#include "model/uNSSystem.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -69,4 +71,20 @@ inline int TakeIntOption(int& argc, char** argv, const std::string& name, int fa
     }
     argc = kept;
     return value;
+}
+
+// Every device has reported its list, and every value list and label it was asked for has come.
+inline bool SystemComplete(TNSSystem& system)
+{
+    for (std::size_t d = 0; d < system.DeviceCount(); ++d) {
+        TNSDevice* device = system.DeviceAt(d);
+        const TNSFunctionBase* status = device->Functions().Find(StatusFunctionId(device->DeviceType()));
+        if (!status || status->Value() != 1)
+            return false;
+        bool labelsMissing = false;
+        device->Functions().ForEach([&labelsMissing](TNSFunctionBase* f) { labelsMissing |= f->FInfoRequested && !f->FInfoComplete; });
+        if (labelsMissing)
+            return false;
+    }
+    return system.DeviceCount() > 0;
 }

@@ -173,22 +173,6 @@ constexpr int SettleMs = 500;          // after the page is built, before measur
 constexpr int ScrollRestMs = 100;      // changes this soon after a scroll are not measured
 constexpr int MinimumPageDwellMs = 500;
 
-// Every device has reported its list, and every value list and label it was asked for has come.
-bool SystemComplete(TNSSystem& system)
-{
-    for (std::size_t d = 0; d < system.DeviceCount(); ++d) {
-        TNSDevice* device = system.DeviceAt(d);
-        const TNSFunctionBase* status = device->Functions().Find(StatusFunctionId(device->DeviceType()));
-        if (!status || status->Value() != 1)
-            return false;
-        bool labelsMissing = false;
-        device->Functions().ForEach([&labelsMissing](TNSFunctionBase* f) { labelsMissing |= f->FInfoRequested && !f->FInfoComplete; });
-        if (labelsMissing)
-            return false;
-    }
-    return system.DeviceCount() > 0;
-}
-
 bool SeenByOperator(const QWidget* widget) { return widget->isVisible() && !widget->visibleRegion().isEmpty(); }
 
 // Watches the value notifications of one system's functions and the paints of the widgets they

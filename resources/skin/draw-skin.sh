@@ -223,3 +223,12 @@ picture ../pictures SCREENLOCK.gif 72 36 \
     -fill none -stroke "$TEXT" -strokewidth 2 -draw "arc 9,6 21,20 180,360" -stroke none \
     -fill "$AMBER" -draw "roundrectangle 7,13 23,28 2,2" -fill '#303030' -draw "rectangle 14,18 16,23" \
     -font "$FONT" -pointsize 11 -fill "$TEXT" -gravity west -annotate +29+0 LOCK
+
+# The colour corrector's colour circle: the hue follows the angle (red at the right, counter-clockwise
+# through yellow, green, cyan, blue and magenta), the saturation the distance from the white centre.
+"$CONVERT" -size 235x225 xc:black -colorspace HSB \
+    -channel R -fx '(atan2(h/2-j-0.5, i+0.5-w/2)/(2*pi)+1) % 1' \
+    -channel G -fx 'min(1, hypot((i+0.5-w/2)/(w/2), (j+0.5-h/2)/(h/2)))' \
+    -channel B -fx '1' +channel -set colorspace HSB -colorspace sRGB \
+    \( -size 235x225 xc:black -fill white -draw 'ellipse 117,112 117,112 0,360' \) -alpha off \
+    -compose CopyOpacity -composite -depth 8 ../pictures/COLORCIRCLE.png

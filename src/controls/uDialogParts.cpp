@@ -6,6 +6,7 @@
 
 #include "common/uSkins.h"
 #include "controls/uNewTranBtn.h"
+#include "controls/uScrollBar.h"
 #include "controls/uSpecialPanels.h"
 #include "controls/uVisuals.h"
 
@@ -62,4 +63,23 @@ TSmallDialogFrame SetUpSmallDialog(QDialog* dialog, const char* name, int width,
     header->SetColor(QColor(48, 48, 48));
     return {header, QRect(border, border + headerHeight, inner, bottomBar - border - headerHeight),
             QRect(border, bottomBar, inner, bottomBarHeight)};
+}
+
+TListDialogBorder CreateListDialogBorder(QWidget* dialog)
+{
+    constexpr int width = 50;
+    constexpr int height = 375;
+    constexpr int button = 50;
+    const auto scrollButton = [](QWidget* parent, const char* name, const QRect& place) {
+        auto* b = Placed<TNewTranBtn>(parent, name, place);
+        b->SetRepeating(true);
+        return b;
+    };
+    auto* border = Placed<TBorder>(dialog, "LeftBorder", QRect(0, 0, width, height));
+    border->SetColor(QColor(48, 48, 48));
+    TListDialogBorder parts{border, scrollButton(border, "But_ScrollUp", QRect(0, 0, button, button)),
+                            Placed<TVekScrollBar>(border, "VScrollBar", QRect(11, button + 2, 28, height - 2 * button - 4)),
+                            scrollButton(border, "But_ScrollDown", QRect(0, height - button, button, button))};
+    parts.Bar->SetMax(0);
+    return parts;
 }

@@ -13,6 +13,7 @@ class QDialog;
 class TBorder;
 class TFlatPanel;
 class TNewTranBtn;
+class TVekScrollBar;
 
 extern const QColor DialogPanelColor; // RGB(173,183,186)
 
@@ -32,3 +33,13 @@ struct TSmallDialogFrame {
     QRect bottomBar;
 };
 TSmallDialogFrame SetUpSmallDialog(QDialog* dialog, const char* name, int width, int height);
+
+// The scrolling column at the left of a list dialog: a 50 x 375 border holding the repeating
+// scroll buttons and the bar between them (which starts with nothing to scroll).
+struct TListDialogBorder {
+    TBorder* Border;
+    TNewTranBtn* ScrollUp;
+    TVekScrollBar* Bar;
+    TNewTranBtn* ScrollDown;
+};
+TListDialogBorder CreateListDialogBorder(QWidget* dialog);

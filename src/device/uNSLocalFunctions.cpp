@@ -2,6 +2,7 @@
 
 #include "device/uNSConnectSrv.h"
 #include "device/uNSDiscoverSrv.h"
+#include "device/uNSDownloadSrv.h"
 #include "device/uPanelPorts.h"
 #include "model/uKnobStep.h"
 
@@ -286,6 +287,7 @@ TVek::TVek(TPanelServices& services) : TNSSystem(0, nullptr)
     FControl = std::make_unique<TVekControl>(this, &FFunctions, services);
     FDiscoverServer = std::make_unique<TNSDiscoverServer>(PanelPorts().Discover);
     FConnectServer = std::make_unique<TNSConnectServer>(PanelPorts().Connect);
+    FDownloadServer = std::make_unique<TNSDownloadServer>(PanelPorts().Download);
     root = this;
 }
 
@@ -293,6 +295,7 @@ TVek::~TVek()
 {
     if (root == this)
         root = nullptr;
+    FDownloadServer.reset();
     FConnectServer.reset();
     FDiscoverServer.reset();
     FControl.reset();

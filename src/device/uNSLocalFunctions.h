@@ -14,6 +14,7 @@
 
 class TNSConnectServer;
 class TNSDiscoverServer;
+class TNSDownloadServer;
 class TVek;
 
 // Notifications from the panel's own functions to the pages, installed at start-up.
@@ -80,12 +81,14 @@ public:
     TVekControl& Control() { return *FControl; }
     TNSDiscoverServer& DiscoverServer() { return *FDiscoverServer; }
     TNSConnectServer& ConnectServer() { return *FConnectServer; }
+    TNSDownloadServer& DownloadServer() { return *FDownloadServer; }
 
 private:
     TNSFunctionList FFunctions{0};
     std::unique_ptr<TVekControl> FControl;
     std::unique_ptr<TNSDiscoverServer> FDiscoverServer;
     std::unique_ptr<TNSConnectServer> FConnectServer;
+    std::unique_ptr<TNSDownloadServer> FDownloadServer;
 };
 
 // The panel of the running program, while it exists.

@@ -10,6 +10,8 @@ struct TPanelPorts {
     std::uint16_t Discover = 1500;
     std::uint16_t Connect = 1680;
     std::uint16_t Download = 1690;
+    std::uint16_t Config = 20826; // network configuration service (UDP)
+    std::uint16_t Http = 80;      // information page
     std::string ListenAddress; // empty: every address
 };
 

@@ -23,7 +23,6 @@ constexpr int ClientHeight = 427;
 constexpr int BorderWidth = 50;
 constexpr int BorderHeight = 375;
 constexpr int HeaderHeight = 40;
-constexpr int ScrollButtonSize = 50;
 constexpr int LineHeight = 30; // one line of the folder list
 const QString NoStickCaption = QStringLiteral("No external usb storage found...Insert usb storage and try again");
 
@@ -68,14 +67,11 @@ TF_BrowseFolder::TF_BrowseFolder(int kind, const std::string& folder, QWidget* p
 
 void TF_BrowseFolder::CreateLeftBorder()
 {
-    LeftBorder = Placed<TBorder>(this, "LeftBorder", QRect(0, 0, BorderWidth, BorderHeight));
-    LeftBorder->SetColor(BorderColor);
-    But_ScrollUp = Button(LeftBorder, "But_ScrollUp", QRect(0, 0, ScrollButtonSize, ScrollButtonSize), true);
-    VScrollBar =
-        Placed<TVekScrollBar>(LeftBorder, "VScrollBar", QRect(11, ScrollButtonSize + 2, 28, BorderHeight - 2 * ScrollButtonSize - 4));
-    VScrollBar->SetMax(0);
-    But_ScrollDown =
-        Button(LeftBorder, "But_ScrollDown", QRect(0, BorderHeight - ScrollButtonSize, ScrollButtonSize, ScrollButtonSize), true);
+    const TListDialogBorder border = CreateListDialogBorder(this);
+    LeftBorder = border.Border;
+    But_ScrollUp = border.ScrollUp;
+    VScrollBar = border.Bar;
+    But_ScrollDown = border.ScrollDown;
     But_ScrollUp->OnClick = [this](TNewTranBtn*) { VScrollBar->StepUp(); };
     But_ScrollDown->OnClick = [this](TNewTranBtn*) { VScrollBar->StepDown(); };
     VScrollBar->OnCurChange = [this](TVekScrollBar*) { ScrollBarMoved(); };

@@ -427,6 +427,7 @@ TUSB::~TUSB()
     FRescanTimer.reset();
     OnEnumerating = nullptr;
     OnInputChange = nullptr;
+    std::lock_guard lock(FScanLock);
     ReleaseAll();
 }
 
@@ -437,11 +438,20 @@ TUSBDevice* TUSB::PanelDevice() const
     return panel == FDevices.rend() ? nullptr : panel->get();
 }
 
+void TUSB::WithPanelDevice(const std::function<void(TUSBDevice* device)>& call)
+{
+    std::lock_guard lock(FScanLock);
+    call(PanelDevice());
+}
+
 void TUSB::Refresh()
 {
-    ReleaseAll();
-    for (const platform::HidDeviceInfo& info : FController.enumerate())
-        CheckOutDevice(info);
+    {
+        std::lock_guard lock(FScanLock);
+        ReleaseAll();
+        for (const platform::HidDeviceInfo& info : FController.enumerate())
+            CheckOutDevice(info);
+    }
     if (auto handler = OnEnumerating)
         handler(this);
 }

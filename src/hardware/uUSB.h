@@ -226,6 +226,9 @@ public:
     TUSBDevice* Device(int index) const { return FDevices.at(static_cast<std::size_t>(index)).get(); }
     // The last device taken over whose product is "Vek3 i/o"; null when none.
     TUSBDevice* PanelDevice() const;
+    // Runs the call with PanelDevice (null when none) in the calling thread, whatever thread that
+    // is; a scan waits until the call has returned, so the device lives while the call uses it.
+    void WithPanelDevice(const std::function<void(TUSBDevice* device)>& call);
     // Releases every device and takes over those present. Elements and devices of before are gone.
     void Refresh();
     void NotifyInputChange(TUSBInput* element);
@@ -242,6 +245,8 @@ private:
     platform::IDeviceWatcher& FWatcher;
     std::vector<std::unique_ptr<TUSBDevice>> FDevices;
     std::unique_ptr<platform::ITimer> FRescanTimer;
+    // Held while the devices change and while WithPanelDevice runs.
+    std::mutex FScanLock;
 
     void CheckOutDevice(const platform::HidDeviceInfo& info);
     bool IsHeld(const std::string& path) const;

@@ -44,6 +44,8 @@ public:
     virtual ~IAdapterSource() = default;
     // Fills the list in the system's order; false when the system could not be asked.
     virtual bool fetch(std::vector<AdapterInfo>& adapters) = 0;
+    // Drops what was read before, so the next fetch asks the system (after an address changed).
+    virtual void forget() {}
 };
 
 // The machine's adapters, loopback interfaces left out (the panel never talks through them).
@@ -51,6 +53,7 @@ public:
 class SystemAdapterSource : public IAdapterSource {
 public:
     bool fetch(std::vector<AdapterInfo>& adapters) override;
+    void forget() override { FReadAtMs = -1; }
 
 private:
     std::vector<AdapterInfo> FCached;

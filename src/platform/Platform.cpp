@@ -51,6 +51,8 @@ IEzUsb& EzUsb() { return installedOr<LibUsbEzUsb>(current().ezUsb); }
 
 IHidController& Hid() { return installedOr<HidrawAndSurfaceController>(current().hid); }
 
+IAddressConfigurator& AddressConfigurator() { return installedOr<SystemAddressConfigurator>(current().addresses); }
+
 ScopedPlatform::ScopedPlatform(const Services& replacements)
     : FSaved(current())
 {
@@ -68,6 +70,7 @@ ScopedPlatform::ScopedPlatform(const Services& replacements)
     replace(s.serviceManager, replacements.serviceManager);
     replace(s.ezUsb, replacements.ezUsb);
     replace(s.hid, replacements.hid);
+    replace(s.addresses, replacements.addresses);
 }
 
 ScopedPlatform::ScopedPlatform(IScheduler* scheduler, ISocketFactory* sockets, IAdapterSource* adapters, IIdentity* identity,

@@ -2,6 +2,7 @@
 // The platform services that the program's layers use. The program runs on the real ones; a test
 // installs its doubles for its own lifetime with ScopedPlatform.
 
+#include "platform/AddressConfigurator.h"
 #include "platform/Adapters.h"
 #include "platform/ClientSocket.h"
 #include "platform/DeviceWatcher.h"
@@ -23,6 +24,7 @@ IPower& Power();
 IServiceManager& ServiceManager();
 IEzUsb& EzUsb();
 IHidController& Hid();
+IAddressConfigurator& AddressConfigurator();
 
 // Replaces services while it lives; a null pointer keeps the current one.
 class ScopedPlatform {
@@ -37,6 +39,7 @@ public:
         IServiceManager* serviceManager = nullptr;
         IEzUsb* ezUsb = nullptr;
         IHidController* hid = nullptr;
+        IAddressConfigurator* addresses = nullptr;
     };
 
     // ScopedPlatform scope({.power = &power, .serviceManager = &services});

@@ -120,6 +120,15 @@ public:
         return client == FClients.end() ? 0 : static_cast<std::size_t>(client->second.socket->bytesToWrite());
     }
 
+    std::string peerAddress(ClientId id) const override
+    {
+        const auto client = FClients.find(id);
+        if (client == FClients.end())
+            return {};
+        const QTcpSocket& socket = *client->second.socket;
+        return socket.peerAddress().toString().toStdString() + ":" + std::to_string(socket.peerPort());
+    }
+
 private:
     struct Client {
         QTcpSocket* socket; // a child of FServer

@@ -56,6 +56,9 @@ public:
     virtual void closeClient(ClientId client) = 0;
     // Bytes sent to the client that the network has not taken yet; 0 for an unknown client.
     virtual std::size_t queuedBytes(ClientId client) const = 0;
+    // The client's address and port as the network shows them ("192.0.2.7:50112"), for the log;
+    // empty for an unknown client or where the server cannot tell.
+    virtual std::string peerAddress(ClientId) const { return {}; }
 
     std::function<void(ClientId client)> OnClientConnected;
     // Raised whenever bytes from the client arrive, but not while its queued bytes are at

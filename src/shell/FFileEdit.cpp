@@ -4,7 +4,6 @@
 #include "controls/uDialogParts.h"
 #include "controls/uMenuselect.h"
 #include "controls/uNewTranBtn.h"
-#include "controls/uPanelEvents.h"
 #include "controls/uSpecialPanels.h"
 #include "controls/uVisuals.h"
 #include "files/FFileDialog.h"
@@ -244,15 +243,10 @@ void TF_FileEdit::LoadSkin()
 
 bool TF_FileEdit::event(QEvent* event)
 {
-    if (event->type() == PanelEventType(WM_SKINCHANGE)) {
+    const auto skinChanged = [this] {
         LoadSkin();
         Vek3Parameters1->Clear();
         ShowFile();
-        return true;
-    }
-    if (event->type() == PanelEventType(WM_STATECHANGE)) {
-        UpdateDiagnoseButton();
-        return true;
-    }
-    return QWidget::event(event);
+    };
+    return TakePageMessage(event, skinChanged, [this] { UpdateDiagnoseButton(); }) || QWidget::event(event);
 }

@@ -7,7 +7,6 @@
 #include "controls/FNotification.h"
 #include "controls/uMenuselect.h"
 #include "controls/uNewTranBtn.h"
-#include "controls/uPanelEvents.h"
 #include "controls/uSpecialPanels.h"
 #include "controls/uVisuals.h"
 #include "device/uNSLocalFunctions.h"
@@ -50,11 +49,13 @@ TVideoAdjustHooks& VideoAdjustHooks()
     return hooks;
 }
 
-std::string VideoAdjustSelectionPath()
+std::string ProgramSelectionPath(const std::string& extension)
 {
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    return Paths().ProgramFolder + '/' + (program.isEmpty() ? QStringLiteral("tavrin") : program).toStdString() + ".vaf";
+    return Paths().ProgramFolder + '/' + (program.isEmpty() ? QStringLiteral("tavrin") : program).toStdString() + extension;
 }
+
+std::string VideoAdjustSelectionPath() { return ProgramSelectionPath(".vaf"); }
 
 // ------------------------------------------------------------------------------------- the page
 
@@ -419,15 +420,7 @@ void TF_VideoAdjust::LoadSkin()
 
 bool TF_VideoAdjust::event(QEvent* event)
 {
-    if (event->type() == PanelEventType(WM_SKINCHANGE)) {
-        LoadSkin();
-        return true;
-    }
-    if (event->type() == PanelEventType(WM_STATECHANGE)) {
-        UpdateDiagnoseButton();
-        return true;
-    }
-    return QWidget::event(event);
+    return TakePageMessage(event, [this] { LoadSkin(); }, [this] { UpdateDiagnoseButton(); }) || QWidget::event(event);
 }
 
 std::string TF_VideoAdjust::CheckServiceStick() { return FServiceHandOver.CheckSticks(); }

@@ -43,6 +43,8 @@ struct TVideoAdjustHooks {
 };
 TVideoAdjustHooks& VideoAdjustHooks();
 
+// A function selection file beside the program, named like it, with the extension.
+std::string ProgramSelectionPath(const std::string& extension);
 // The ".vaf" file beside the program: the operator's selection for this page.
 std::string VideoAdjustSelectionPath();
 

@@ -2,7 +2,6 @@
 
 #include "common/uSkins.h"
 #include "controls/uNewTranBtn.h"
-#include "controls/uPanelEvents.h"
 #include "controls/uScrollBar.h"
 #include "controls/uSpecialPanels.h"
 #include "controls/uVisuals.h"
@@ -171,24 +170,18 @@ void TF_SceneFiles::CreateCentre()
     const int gridLeft = BorderSize + CamerasWidth;
     const int gridWidth = 548 - gridLeft;
     const int gridHeight = 428 - BorderSize - TitlesHeight;
-    const auto scrollButton = [](QWidget* parent, const char* name, const QRect& place, std::function<void()> step) {
-        auto* button = Placed<TNewTranBtn>(parent, name, place);
-        button->SetRepeating(true);
-        button->OnClick = [step = std::move(step)](TNewTranBtn*) { step(); };
-        return button;
-    };
 
     TopBorder = Placed<TBorder>(this, "TopBorder", {0, 0, 548, BorderSize});
     TopBorder->SetColor(PageStripColor);
     HScrollBar = Placed<TVekScrollBar>(TopBorder, "HScrollBar", {gridLeft + BorderSize, 8, gridWidth - 2 * BorderSize, 24});
-    But_ScrollLeft = scrollButton(TopBorder, "But_ScrollLeft", {gridLeft, 0, BorderSize, BorderSize}, [this] { HScrollBar->StepUp(); });
-    But_ScrollRight = scrollButton(TopBorder, "But_ScrollRight", {548 - BorderSize, 0, BorderSize, BorderSize},
+    But_ScrollLeft = ScrollButton(TopBorder, "But_ScrollLeft", {gridLeft, 0, BorderSize, BorderSize}, [this] { HScrollBar->StepUp(); });
+    But_ScrollRight = ScrollButton(TopBorder, "But_ScrollRight", {548 - BorderSize, 0, BorderSize, BorderSize},
                                    [this] { HScrollBar->StepDown(); });
     LeftBorder = Placed<TBorder>(this, "LeftBorder", {0, BorderSize, BorderSize, 428 - BorderSize});
     LeftBorder->SetColor(PageStripColor);
-    But_ScrollUp = scrollButton(LeftBorder, "But_ScrollUp", {0, 0, BorderSize, BorderSize}, [this] { VScrollBar->StepUp(); });
+    But_ScrollUp = ScrollButton(LeftBorder, "But_ScrollUp", {0, 0, BorderSize, BorderSize}, [this] { VScrollBar->StepUp(); });
     VScrollBar = Placed<TVekScrollBar>(LeftBorder, "VScrollBar", {8, BorderSize, 24, 428 - 3 * BorderSize});
-    But_ScrollDown = scrollButton(LeftBorder, "But_ScrollDown", {0, 428 - 2 * BorderSize, BorderSize, BorderSize},
+    But_ScrollDown = ScrollButton(LeftBorder, "But_ScrollDown", {0, 428 - 2 * BorderSize, BorderSize, BorderSize},
                                   [this] { VScrollBar->StepDown(); });
     for (TVekScrollBar* bar : {HScrollBar, VScrollBar}) {
         bar->SetMax(0);
@@ -387,34 +380,13 @@ void TF_SceneFiles::LoadSkin()
 {
     SetSkinPixmap(FMenu->MainMenu, "Mainmenu", "FileManagement Active.gif");
     SetSkinPixmap(But_SceneFilesActive, "Mainmenu", "MenuButton SceneFiles.gif");
-    QImage picture;
-    if (SkinPicture(picture, SkinFolder, "Left Border.gif"))
-        LeftBorder->SetBackGround(picture);
-    if (SkinPicture(picture, SkinFolder, "Top Border.gif"))
-        TopBorder->SetBackGround(picture);
-    SetSkinPixmap(FBottom->BottomBorder, SkinFolder, "Bottom Border.gif");
-    const std::array<std::pair<TNewTranBtn*, const char*>, 4> scrolls{{{But_ScrollUp, "Scroll Up.gif"},
-                                                                        {But_ScrollDown, "Scroll Down.gif"},
-                                                                        {But_ScrollLeft, "Scroll Left.gif"},
-                                                                        {But_ScrollRight, "Scroll Right.gif"}}};
-    for (const auto& [button, file] : scrolls)
-        if (SkinPicture(picture, SkinFolder, file))
-            button->SetPicture(picture);
+    LoadGridPageSkin({this, FMenu.get(), FBottom.get(), LeftBorder, TopBorder, {But_ScrollUp, But_ScrollDown, But_ScrollLeft, But_ScrollRight},
+                      {P_Cameras, P_Functions}},
+                     SkinFolder);
     QColor color;
-    if (SkinColor(color, SkinFolder, "Form", "Background")) {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, color);
-        setPalette(palette);
-        FMenu->P_RightBorder->SetColor(color);
-        P_Cameras->SetColor(color);
-        P_Functions->SetColor(color);
-    }
-    if (SkinColor(color, SkinFolder, "BottomBorder", "Font"))
-        FBottom->SetTextColor(color);
-    std::array<TColor, 2> even{};
-    std::array<TColor, 2> odd{};
-    if (ReadSkinColorList(even, SkinFolder, "Functions", "ColorsEven") && ReadSkinColorList(odd, SkinFolder, "Functions", "ColorsOdd"))
-        SceneFileGrid1->SetCellColors({ToQColor(even[0]), ToQColor(even[1]), ToQColor(odd[0]), ToQColor(odd[1])});
+    TCellColors cells;
+    if (SkinCellColors(cells, SkinFolder))
+        SceneFileGrid1->SetCellColors(cells);
     if (SkinColor(color, SkinFolder, "Functions", "SelectedColor"))
         SceneFileGrid1->SetSelectionColor(color);
     if (SkinColor(color, SkinFolder, "Functions", "Font")) {
@@ -427,14 +399,9 @@ void TF_SceneFiles::LoadSkin()
 
 bool TF_SceneFiles::event(QEvent* event)
 {
-    if (event->type() == PanelEventType(WM_SKINCHANGE)) {
-        LoadSkin();
-        return true;
-    }
-    if (event->type() == PanelEventType(WM_STATECHANGE)) {
+    const auto stateChanged = [this] {
         SceneFileGrid1->SetDiagnose(SelectionHasDiagnoseAlarm());
         UpdateDiagnoseButton();
-        return true;
-    }
-    return QWidget::event(event);
+    };
+    return TakePageMessage(event, [this] { LoadSkin(); }, stateChanged) || QWidget::event(event);
 }

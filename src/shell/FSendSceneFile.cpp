@@ -29,7 +29,8 @@ int ClientHeight(std::size_t types)
 }
 
 // Calls visit with the file targets of every selected system's camera head.
-template <typename Visit> void ForEachCameraSlot(Visit visit)
+template <typename Visit>
+void ForEachCameraSlot(Visit visit)
 {
     TAllSystems* systems = AllSystems();
     if (!systems)

@@ -5,17 +5,23 @@
 #include "shell/uOptions.h"
 #include "shell/uProgramHooks.h"
 
+#include "common/uProgramInstaller.h"
 #include "common/uSystemHelpers.h"
 #include "controls/FNotification.h"
+#include "device/uNSDownloadSrv.h"
 #include "device/uNSLocalFunctions.h"
-#include "hardware/uPanelBoard.h"
+#include "hardware/uDownloadUsb.h"
 #include "hardware/uUSB.h"
 #include "hardware/uUSBWidgets.h"
 #include "log/FCriticalError.h"
 #include "log/uErrorLog.h"
 #include "model/uNSSystem.h"
+#include "platform/AddressConfigurator.h"
 #include "platform/KeptMachine.h"
 #include "platform/Platform.h"
+#include "settings/uIPSettings.h"
+#include "settings/uNetworkServices.h"
+#include "settings/uVekNetconfig.h"
 #include "widgets/uCallIndicator.h"
 
 #include <QApplication>
@@ -25,9 +31,10 @@
 
 #include <atomic>
 #include <csignal>
-#include <optional>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -114,18 +121,31 @@ void StartLeakChecker()
 #endif
 }
 
+// The program file of this process, which a downloaded or updated program replaces.
+std::string RunningProgram()
+{
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
+
 int Run(const TOptions& options)
 {
     platform::KeptMachine keptMachine;
+    platform::KeptAddressConfigurator keptAddresses;
     std::optional<platform::ScopedPlatform> keep;
     if (options.KeepMachine)
-        keep.emplace(platform::ScopedPlatform::Services{.identity = &keptMachine, .power = &keptMachine, .serviceManager = &keptMachine});
+        keep.emplace(platform::ScopedPlatform::Services{
+            .identity = &keptMachine, .power = &keptMachine, .serviceManager = &keptMachine, .addresses = &keptAddresses});
+    // The panel's address is settled before anything listens or shows.
+    FirstStartAutoIP();
+    StartupAutoIP();
     const CallListScope callList; // the call state of all systems; the call function reports to it
     // The control surface comes first: on a device change it scans before the panel's own
     // functions are built again from what it found.
     TUSB usb;
     TUSBWidgets knobs(&usb);
-    TPanelBoardServices services(usb);
+    TNetworkServices services(usb);
+    TDownloadUsb usbBridge(usb);
     std::unique_ptr<TVek> root;
     std::unique_ptr<TAllSystems> systems;
     // However Run ends, the pages go first, then the root object, then the registry with its links.
@@ -136,10 +156,16 @@ int Run(const TOptions& options)
         systems.reset();
     });
     root = std::make_unique<TVek>(services);
+    root->DownloadServer().SetUsbDevice(&usbBridge);
+    root->DownloadServer().OnFailure = [](const std::string& text) { ShowNotification(NotifyError, QString::fromStdString(text)); };
+    TNetconfig netconfig(services);
+    netconfig.SetUSBControl(&usb);
+    netconfig.Start();
     systems = std::make_unique<TAllSystems>();
     ConnectModelToPages();
     root->Start();
     FormController().ShowForm<TF_VideoAdjust>();
+    QTimer::singleShot(0, [] { ConfirmProgramStarted(RunningProgram()); });
     if (options.ContinuousSearch)
         StartContinuousSearch();
     if (options.InjectFault)
@@ -165,6 +191,11 @@ int main(int argc, char** argv)
     case TParseResult::Run:
         break;
     }
+    // A program that came over the network or on a stick takes this one's place first.
+    ApplyPendingProgram(RunningProgram(), [argv](const std::string& program) {
+        ::execv(program.c_str(), argv);
+        return false;
+    });
     if (AsksForMemCheck(arguments))
         StartLeakChecker();
     if (!options.Platform.empty())

@@ -62,6 +62,8 @@ std::vector<TOptionEntry> Entries(TOptions& options)
         {"discover-port", "UDP port of the panel's discovery server.", "port", port(ports.Discover), PortSetting(ports.Discover)},
         {"connect-port", "TCP port of the panel's connect server.", "port", port(ports.Connect), PortSetting(ports.Connect)},
         {"download-port", "TCP port of the panel's download server.", "port", port(ports.Download), PortSetting(ports.Download)},
+        {"config-port", "UDP port of the panel's network configuration service.", "port", port(ports.Config), PortSetting(ports.Config)},
+        {"http-port", "TCP port of the panel's information web page.", "port", port(ports.Http), PortSetting(ports.Http)},
         {"listen-address", "Address the panel's servers listen on (empty: every address).", "address", text(ports.ListenAddress),
          TextSetting(ports.ListenAddress)},
         {"name-port", "UDP port the name requests for the camera systems go to.", "port", port(names.Port), PortSetting(names.Port)},

@@ -4,6 +4,7 @@
 #include "common/uSystemHelpers.h"
 #include "controls/uMenuselect.h"
 #include "controls/uNewTranBtn.h"
+#include "controls/uPanelEvents.h"
 #include "controls/uScrollBar.h"
 #include "controls/uSpecialPanels.h"
 #include "controls/uVisuals.h"
@@ -22,6 +23,70 @@
 
 #include <algorithm>
 #include <array>
+
+// ------------------------------------------------------------------------------ shared helpers
+
+void LoadScrollPictures(const std::string& pageFolder, const std::array<TNewTranBtn*, 4>& upDownLeftRight)
+{
+    static const std::array<const char*, 4> files{"Scroll Up.gif", "Scroll Down.gif", "Scroll Left.gif", "Scroll Right.gif"};
+    QImage picture;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (SkinPicture(picture, pageFolder, files[i]))
+            upDownLeftRight[i]->SetPicture(picture);
+}
+
+bool SkinCellColors(std::array<QColor, 4>& cells, const std::string& pageFolder)
+{
+    std::array<TColor, 2> even{};
+    std::array<TColor, 2> odd{};
+    if (!ReadSkinColorList(even, pageFolder, "Functions", "ColorsEven") || !ReadSkinColorList(odd, pageFolder, "Functions", "ColorsOdd"))
+        return false;
+    cells = {ToQColor(even[0]), ToQColor(even[1]), ToQColor(odd[0]), ToQColor(odd[1])};
+    return true;
+}
+
+bool TakePageMessage(QEvent* event, const std::function<void()>& skinChanged, const std::function<void()>& stateChanged)
+{
+    if (event->type() == PanelEventType(WM_SKINCHANGE)) {
+        skinChanged();
+        return true;
+    }
+    if (event->type() == PanelEventType(WM_STATECHANGE)) {
+        stateChanged();
+        return true;
+    }
+    return false;
+}
+
+void LoadGridPageSkin(const TGridPageSkin& parts, const std::string& pageFolder)
+{
+    QImage picture;
+    if (SkinPicture(picture, pageFolder, "Left Border.gif"))
+        parts.LeftBorder->SetBackGround(picture);
+    if (SkinPicture(picture, pageFolder, "Top Border.gif"))
+        parts.TopBorder->SetBackGround(picture);
+    SetSkinPixmap(parts.Bottom->BottomBorder, pageFolder, "Bottom Border.gif");
+    LoadScrollPictures(pageFolder, parts.ScrollUpDownLeftRight);
+    QColor color;
+    if (SkinColor(color, pageFolder, "Form", "Background")) {
+        QPalette palette = parts.Page->palette();
+        palette.setColor(QPalette::Window, color);
+        parts.Page->setPalette(palette);
+        parts.Menu->P_RightBorder->SetColor(color);
+        for (TFlatPanel* panel : parts.Panels)
+            panel->SetColor(color);
+    }
+    if (SkinColor(color, pageFolder, "BottomBorder", "Font"))
+        parts.Bottom->SetTextColor(color);
+}
+
+TNewTranBtn* ScrollButton(QWidget* parent, const char* name, const QRect& place, std::function<void()> step)
+{
+    auto* button = Placed<TNewTranBtn>(parent, name, place);
+    button->SetRepeating(true);
+    button->OnClick = [step = std::move(step)](TNewTranBtn*) { step(); };
+    return button;
+}
 
 // ------------------------------------------------------------------------------------- hotspot
 

@@ -9,12 +9,17 @@
 #include <QLabel>
 #include <QRect>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class QEvent;
 class QFrame;
+class TBorder;
+class TBottomStrip;
+class TMenuStrip;
 class TButtonPanel;
 class TCallIndicator;
 class TDiagnoseButton;
@@ -57,11 +62,37 @@ bool SkinColor(QColor& color, const std::string& pageFolder, const std::string& 
 // The active skin's picture, else the built-in one; false when neither exists.
 bool SkinPicture(QImage& picture, const std::string& pageFolder, const std::string& fileName);
 void SetSkinPixmap(QLabel* label, const std::string& pageFolder, const std::string& fileName);
+// The skin's "Scroll Up.gif", "Scroll Down.gif", "Scroll Left.gif" and "Scroll Right.gif" on the
+// buttons, in that order.
+void LoadScrollPictures(const std::string& pageFolder, const std::array<TNewTranBtn*, 4>& upDownLeftRight);
+// A grid's cell colours from the skin's "Functions" / "ColorsEven" and "ColorsOdd" lists; false
+// (and nothing changed) unless both hold exactly two colours.
+bool SkinCellColors(std::array<QColor, 4>& cells, const std::string& pageFolder);
+
+// A repeating scroll button that steps on every tap and while held.
+TNewTranBtn* ScrollButton(QWidget* parent, const char* name, const QRect& place, std::function<void()> step);
 
 // The control surface's knobs follow the page, when the program has a control surface.
 void BindKnobsToSystem(int selectionIndex);
 // The knobs drive the row when a knob turns one of its widgets, else nothing.
 void BindKnobsToRow(TGroup* row);
+
+// The two messages every page takes, a skin change and a state change; true when the event was one
+// of them (and handled).
+bool TakePageMessage(QEvent* event, const std::function<void()>& skinChanged, const std::function<void()>& stateChanged);
+
+// The skin of a grid page: the border pictures, the bottom border, the scroll buttons and the
+// form colour of the page and its panels.
+struct TGridPageSkin {
+    QWidget* Page;
+    TMenuStrip* Menu;
+    TBottomStrip* Bottom;
+    TBorder* LeftBorder;
+    TBorder* TopBorder;
+    std::array<TNewTranBtn*, 4> ScrollUpDownLeftRight;
+    std::vector<TFlatPanel*> Panels;
+};
+void LoadGridPageSkin(const TGridPageSkin& parts, const std::string& pageFolder);
 
 // Whether a selected system is not in the healthy diagnose state.
 bool SelectionHasDiagnoseAlarm();

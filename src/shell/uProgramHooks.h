@@ -14,13 +14,17 @@
 //   device   PanelHooks().SkinChanged              here: the form controller reloads every page's skin
 //   widgets  WidgetFactoryHooks().PanelFunction    here: the root object's own functions
 //            WidgetFactoryHooks().MenuEntry        here: the active menu table
-//            WidgetHooks().ShowOptionPopup         nobody yet; the widget falls back to a plain list
-//            WidgetHooks().ShowColorCorrector      nobody yet (the colour corrector page)
+//            WidgetHooks().ShowOptionPopup         here: the option popup (shell/uPopupDlg); unwired, the
+//                                                  widget falls back to a plain list
+//            WidgetHooks().ShowColorCorrector      here: the colour corrector (shell/FColorCorrector), for all
+//                                                  selected cameras when the widget edits all systems
 //            WidgetHooks().SelectedSystem          tests only; the widget falls back to the registry
 //   shell    VideoAdjustHooks().OpenCameraSelection here: the camera selection dialog
-//            VideoAdjustHooks().OpenFunctionSelection, LoadSelectionFile, SaveSelectionFile,
-//            ShowOverview, ShowSceneFiles          nobody yet (the function selection, the overview
-//                                                  and the scene file pages)
+//            VideoAdjustHooks().OpenFunctionSelection  here: the function selection dialog
+//            VideoAdjustHooks().LoadSelectionFile, here: the page's ".vaf" selection as a filter file
+//            SaveSelectionFile                     (model/uNSSceneFile)
+//            VideoAdjustHooks().ShowSceneFiles     here: the scene file page
+//            VideoAdjustHooks().ShowOverview       here: the settings overview
 //            FormController().OnReloadPageColors   here: the page colours of the skin
 //
 // The services of the platform (platform/Platform.h) are the other global seam: the program runs on

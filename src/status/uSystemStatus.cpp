@@ -21,8 +21,6 @@ namespace {
 // The system reports no fault.
 constexpr int DiagnoseStateClear = 2;
 
-QColor Mixed(const QColor& a, const QColor& b) { return ToQColor(HalfMix(ColorFromQColor(a), ColorFromQColor(b))); }
-
 int Parity(int index) { return index & 1; }
 
 std::size_t SelectedSystemCount()
@@ -33,9 +31,24 @@ std::size_t SelectedSystemCount()
     return count;
 }
 
+template <typename T>
+void Raise(const std::function<void(T*)>& event, T* sender)
+{
+    if (auto handler = event)
+        handler(sender);
+}
+
+} // namespace
+
+TCellColors DefaultCellColors() { return {QColor(225, 225, 225), QColor(210, 210, 210), QColor(215, 215, 215), QColor(200, 200, 200)}; }
+
+QColor DefaultSelectionColor() { return QColor(214, 125, 10); }
+
+QColor HalfMixColor(const QColor& a, const QColor& b) { return ToQColor(HalfMix(ColorFromQColor(a), ColorFromQColor(b))); }
+
 // The built-in error mark; a program built without the picture draws a red disc with a white
 // exclamation mark instead.
-QImage ErrorPicture()
+QImage StatusErrorPicture()
 {
     QImage picture = LoadResourceGif("ERROR");
     if (!picture.isNull())
@@ -53,18 +66,15 @@ QImage ErrorPicture()
     return picture;
 }
 
-template <typename T>
-void Raise(const std::function<void(T*)>& event, T* sender)
+void DrawWordLines(QPainter& painter, const QRect& area, const QStringList& words, int textTop)
 {
-    if (auto handler = event)
-        handler(sender);
+    const int lineHeight = painter.fontMetrics().height();
+    int top = textTop >= 0 ? area.top() + textTop : area.top() + (area.height() - int(words.size()) * lineHeight) / 2;
+    for (const QString& word : words) {
+        painter.drawText(QRect(area.left(), top, area.width(), lineHeight), Qt::AlignHCenter | Qt::AlignTop, word);
+        top += lineHeight;
+    }
 }
-
-} // namespace
-
-TCellColors DefaultCellColors() { return {QColor(225, 225, 225), QColor(210, 210, 210), QColor(215, 215, 215), QColor(200, 200, 200)}; }
-
-QColor DefaultSelectionColor() { return QColor(214, 125, 10); }
 
 // ------------------------------------------------------------------------------------- titles
 
@@ -93,12 +103,7 @@ void TFunctionsItem::paintEvent(QPaintEvent*)
     painter.fillRect(0, height() - BarHeight, width(), BarHeight, Qt::black);
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
-    const int lineHeight = QFontMetrics(font()).height();
-    int top = FTextTop >= 0 ? FTextTop : (height() - int(Words().size()) * lineHeight) / 2;
-    for (const QString& word : Words()) {
-        painter.drawText(QRect(0, top, width(), lineHeight), Qt::AlignHCenter | Qt::AlignTop, word);
-        top += lineHeight;
-    }
+    DrawWordLines(painter, rect(), Words(), FTextTop);
 }
 
 void TFunctionsItem::Clicked() { Raise(OnClick, this); }
@@ -140,7 +145,7 @@ TCameraItem::TCameraItem(QWidget* parent)
     FLabel->setFont(PanelFont(14, true));
     FLeds->SetSmallLeds(true);
     FLeds->AvailabilityChanged(AvailabilityEnabled);
-    FErrorImage->setPixmap(QPixmap::fromImage(ErrorPicture()));
+    FErrorImage->setPixmap(QPixmap::fromImage(StatusErrorPicture()));
     FErrorImage->setAlignment(Qt::AlignCenter);
     FErrorImage->hide();
 }
@@ -196,7 +201,7 @@ TCameraItem* TCamerasTitles::AddCamera(int position)
     const int count = int(FItems.size());
     const QColor normal = FColors[std::size_t((1 - count % 2) * 2 + (1 - Parity(position)))];
     item->SetNormalColor(normal);
-    item->SetSelectedColor(Mixed(normal, FSelectionColor));
+    item->SetSelectedColor(HalfMixColor(normal, FSelectionColor));
     item->OnClick = [this](TCameraItem* sender) {
         SelectItem(int(std::find(FItems.begin(), FItems.end(), sender) - FItems.begin()));
         Raise(OnClick, this);
@@ -233,7 +238,7 @@ void TCamerasTitles::SetColors(const TCellColors& colors)
     for (int k = 0; k < count; ++k) {
         TCameraItem* item = FItems[std::size_t(k)];
         item->SetNormalColor(FColors[std::size_t(((count + 1) % 2) * 2 + (1 - Parity(k)))]);
-        item->SetSelectedColor(Mixed(item->NormalColor(), FSelectionColor));
+        item->SetSelectedColor(HalfMixColor(item->NormalColor(), FSelectionColor));
     }
 }
 
@@ -243,7 +248,7 @@ void TCamerasTitles::SetSelectionColor(const QColor& color)
         return;
     FSelectionColor = color;
     for (TCameraItem* item : FItems)
-        item->SetSelectedColor(Mixed(item->NormalColor(), color));
+        item->SetSelectedColor(HalfMixColor(item->NormalColor(), color));
 }
 
 void TCamerasTitles::SetScrollOffset(int pixels)
@@ -327,7 +332,7 @@ void TColumn::ColourTitle()
         return;
     const QColor normal = FCellColors[Parity(FColorIndex) ? 3 : 1];
     FTitle->SetNormalColor(normal);
-    FTitle->SetSelectedColor(Mixed(normal, FSelectionColor));
+    FTitle->SetSelectedColor(HalfMixColor(normal, FSelectionColor));
 }
 
 void TColumn::FollowTitle()
@@ -388,7 +393,7 @@ void TColumn::ColourCells()
             continue;
         }
         const QColor color = FCellColors[std::size_t(Parity(FColorIndex) * 2 + Parity(int(k)))];
-        cell->TakeColor(FMarked ? Mixed(color, FSelectionColor) : color);
+        cell->TakeColor(FMarked ? HalfMixColor(color, FSelectionColor) : color);
     }
 }
 

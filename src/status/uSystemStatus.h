@@ -21,6 +21,7 @@
 #include <vector>
 
 class QLabel;
+class QPainter;
 class TColumn;
 class TNSLedWidgets;
 class TSystemStatus;
@@ -29,6 +30,13 @@ class TSystemStatus;
 using TCellColors = std::array<QColor, 4>;
 TCellColors DefaultCellColors();
 QColor DefaultSelectionColor();
+
+// What the status views share: the half-and-half mix of two colours, the error mark of a system
+// that reports a fault, and a caption drawn one word per line, centred across the area; the first
+// line at textTop, or the block centred vertically when textTop is -1.
+QColor HalfMixColor(const QColor& a, const QColor& b);
+QImage StatusErrorPicture();
+void DrawWordLines(QPainter& painter, const QRect& area, const QStringList& words, int textTop);
 
 // A title that reports a tap (press and release inside it).
 class TTitleItem : public TSelectablePanel {

@@ -106,7 +106,10 @@ TTCPServer::TTCPServer(std::uint16_t port, const std::string& listenAddress) : F
     FServer->OnClientData = [this](platform::ClientId client, const std::uint8_t* bytes, std::size_t count) {
         ConnectionExecute(client, bytes, count);
     };
-    FServer->OnClientGone = [this](platform::ClientId client) { FClients.erase(client); };
+    FServer->OnClientGone = [this](platform::ClientId client) {
+        FClients.erase(client);
+        ClientGone(client);
+    };
     Listen(*FServer, "TCP", listenAddress, port);
 }
 
@@ -132,6 +135,12 @@ std::size_t TTCPServer::QueuedOutput() const
     return queued;
 }
 
+bool TTCPServer::SendTo(platform::ClientId client, std::uint16_t protocol, const TBuffer& payload)
+{
+    const TBuffer frame = BuildFrame(protocol, payload);
+    return FServer->send(client, frame.data(), frame.size());
+}
+
 void TTCPServer::ConnectionExecute(platform::ClientId client, const std::uint8_t* bytes, std::size_t count)
 {
     const auto state = FClients.find(client);
@@ -139,9 +148,11 @@ void TTCPServer::ConnectionExecute(platform::ClientId client, const std::uint8_t
         return;
     // Every arrival is handled, however short: the last piece of a frame may well be four bytes
     // or fewer. An incomplete frame stays held back for this client until the rest arrives.
+    FCurrentClient = client;
     const bool handled = HandleInput(state->second.FLeftover, bytes, count, [this, client](const TBuffer& frame) {
         FServer->send(client, frame.data(), frame.size());
     });
+    FCurrentClient = 0;
     // After a fault the client's stream has no known frame boundary left: end that client only.
     if (!handled)
         FServer->closeClient(client);

@@ -73,6 +73,19 @@ public:
     // Answers the clients have not taken from the network yet, in bytes, all clients together.
     std::size_t QueuedOutput() const;
 
+protected:
+    // The client whose input is being handled; 0 outside the handling of an input.
+    platform::ClientId CurrentClient() const { return FCurrentClient; }
+    // The client's address and port for the log; empty when unknown.
+    std::string PeerAddress(platform::ClientId client) const { return FServer->peerAddress(client); }
+    // Sends the payload as one frame to the client at any time, for an answer that comes after
+    // its input was handled; false when the client is gone.
+    bool SendTo(platform::ClientId client, std::uint16_t protocol, const TBuffer& payload);
+    // Ends the client's connection once what was sent to it is out; ClientGone follows.
+    void CloseClient(platform::ClientId client) { FServer->closeClient(client); }
+    // Raised when a client's connection has ended, whoever ended it.
+    virtual void ClientGone(platform::ClientId) {}
+
 private:
     // Each client has its own held-back bytes, so one client's bytes never mix with another's
     // and a fault ends only the client that caused it.
@@ -82,6 +95,7 @@ private:
 
     std::unique_ptr<platform::ITcpServer> FServer;
     std::map<platform::ClientId, TClientState> FClients;
+    platform::ClientId FCurrentClient = 0;
 
     void ConnectionExecute(platform::ClientId client, const std::uint8_t* bytes, std::size_t count);
 };

@@ -44,10 +44,11 @@ void TKnobStrip::LetGo()
     FGroup = nullptr;
 }
 
-void TKnobStrip::Follow(TGroup* group)
+void TKnobStrip::Follow(TGroup* group, TSwitches switches)
 {
     LetGo();
     FGroup = group;
+    FSwitches = switches;
     if (!group || group->Widgets().empty())
         return;
     FCaption->setText(group->Caption());
@@ -67,7 +68,7 @@ void TKnobStrip::ShowValue(TNSWidget* widget)
     if (std::find(members.begin(), members.end(), widget) == members.end())
         return;
     // Switches and modes are set by touch only; their values have no place on the strip.
-    if (typeid(*widget) == typeid(TNSSwitchWidget) || typeid(*widget) == typeid(TNSModeWidget))
+    if (FSwitches == WithoutSwitches && (typeid(*widget) == typeid(TNSSwitchWidget) || typeid(*widget) == typeid(TNSModeWidget)))
         return;
     if (widget->FKnobPosition >= KnobCount)
         return;

@@ -31,13 +31,16 @@ public:
     // Every label of the strip: the caption, then value and name of each knob.
     std::array<QLabel*, 1 + 2 * KnobCount> Labels() const;
     void Hide();
+    // Whether switch and mode widgets show their values too (they are set by touch on most pages).
+    enum TSwitches { WithoutSwitches, WithSwitches };
     // Shows the row's caption and the values of its widgets that a knob can turn, and follows them.
-    void Follow(TGroup* group);
+    void Follow(TGroup* group, TSwitches switches = WithoutSwitches);
 
 private:
     QLabel* FCaption;
     std::array<TKnobLabels, KnobCount> FKnobs;
     QPointer<TGroup> FGroup;
+    TSwitches FSwitches = WithoutSwitches;
 
     void LetGo();
     void ShowValue(TNSWidget* widget);

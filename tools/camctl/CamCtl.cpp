@@ -310,16 +310,24 @@ int TCamCtl::Dump(int number)
     return CountIncomplete(system) == 0 ? ExitOk : ExitTimeout;
 }
 
-int TCamCtl::Send(int number, std::uint16_t id, const TValueOf& value)
+int TCamCtl::ConnectFunction(int number, std::uint16_t id, TNSFunctionBase*& found)
 {
     TNSSystem* system = nullptr;
     if (const int result = Connect(number, system); result != ExitOk)
         return result;
-    TNSFunctionBase* f = system->FindFunction(id, FOptions.DeviceType);
-    if (!f || f->Availability() == AvailabilityHidden) {
+    found = system->FindFunction(id, FOptions.DeviceType);
+    if (!found || found->Availability() == AvailabilityHidden) {
         FErr << "camctl: system " << number << " has no function " << id << "\n";
         return ExitNoFunction;
     }
+    return ExitOk;
+}
+
+int TCamCtl::Send(int number, std::uint16_t id, const TValueOf& value)
+{
+    TNSFunctionBase* f = nullptr;
+    if (const int result = ConnectFunction(number, id, f); result != ExitOk)
+        return result;
     if (f->Access() == AccessReadOnly) {
         FErr << "camctl: function " << id << " is read-only\n";
         return ExitRefused;
@@ -382,6 +390,24 @@ int TCamCtl::Step(int number, std::uint16_t id, int steps)
             why = Refused(f, std::to_string(target), target, raw);
         return why.empty() ? ExitOk : ExitRefused;
     });
+}
+
+int TCamCtl::Alarm(int number, std::uint16_t id, bool raised)
+{
+    // The simulator's fault switch: a write whose descriptor carries bit 15, which no panel sends.
+    constexpr std::uint16_t faultSwitch = 1 << 15;
+    TNSFunctionBase* f = nullptr;
+    if (const int result = ConnectFunction(number, id, f); result != ExitOk)
+        return result;
+    const auto links = f->Links();
+    for (TNSControl* link : links)
+        link->SendWrite(id, static_cast<std::uint16_t>(f->BuildDescriptor() | faultSwitch), {static_cast<std::uint8_t>(raised)});
+    if (!WaitFor([f, raised] { return (f->Alarm() != 0) == raised; }, FOptions.TimeoutMs)) {
+        FErr << "camctl: the device did not report the alarm " << (raised ? "raised" : "cleared") << "\n";
+        return ExitTimeout;
+    }
+    FOut << ValueText(f) << "\n";
+    return ExitOk;
 }
 
 int TCamCtl::Watch(int number, int durationMs)

@@ -37,6 +37,9 @@ public:
     int Dump(int system);
     int Set(int system, std::uint16_t id, const std::string& value);
     int Step(int system, std::uint16_t id, int steps);
+    // Raises or clears the alarm of a simulated device's function through camsim's fault switch,
+    // and waits until the device reports it.
+    int Alarm(int system, std::uint16_t id, bool raised);
     // Prints every value change until the duration (ms) is over; 0 runs until interrupted.
     // SIGINT and SIGTERM end it as the duration does.
     int Watch(int system, int durationMs);
@@ -71,6 +74,8 @@ private:
     // Connects to the system and waits for the complete lists of its (selected) devices and for
     // everything their texts need.
     int Connect(int system, TNSSystem*& found);
+    // Connect, and the shown function of that id on the first wanted device that has it.
+    int ConnectFunction(int system, std::uint16_t id, TNSFunctionBase*& found);
     // The value to write, found from the function: ExitOk with the raw value, or the exit code
     // (ExitUsage, ExitRefused) and why, in words that follow "function ID".
     using TValueOf = std::function<int(const TNSFunctionBase* f, std::int32_t& raw, std::string& why)>;

@@ -3,6 +3,7 @@
 //   camctl dump SYSTEM [--device camera|base|ocp|any]
 //   camctl set SYSTEM ID VALUE      (VALUE: a label or the value as the function shows it)
 //   camctl step SYSTEM ID STEPS     (knob steps, -127 to 127)
+//   camctl alarm SYSTEM ID on|off   (a simulated device's alarm, through camsim's fault switch)
 //   camctl watch SYSTEM [--duration MS]   (SIGINT or SIGTERM end it as the duration does)
 //   camctl scene FILE [--json]      (a scene or filter file as text or JSON)
 //   camctl files SYSTEM [--device camera|base]      (the files kept in the devices)
@@ -89,8 +90,10 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Finds camera systems on the network and reads and writes their functions.\n"
-        "Commands: discover | dump SYSTEM | set SYSTEM ID VALUE | step SYSTEM ID STEPS | watch SYSTEM | scene FILE | files SYSTEM | "
-        "file SYSTEM ID COMMAND [NAME] | save SYSTEM ID PATH | load SYSTEM ID PATH\n"
+        "Commands: discover | dump SYSTEM | set SYSTEM ID VALUE | step SYSTEM ID STEPS | alarm SYSTEM ID on|off | watch SYSTEM | "
+        "scene FILE | files SYSTEM | file SYSTEM ID COMMAND [NAME] | save SYSTEM ID PATH | load SYSTEM ID PATH\n"
+        "alarm raises (on) or clears (off) the alarm of a function of a device simulated by camsim, and prints the value "
+        "the device then reports; a function with value labels moves to its next label while the alarm lasts.\n"
         "files lists the files the camera head and the base station keep, one line each: id, type, name, commands, state "
         "and device. file runs store, recall, rename (with NAME), delete, protect or unprotect on a file; save writes a "
         "device's file as a \".tsf\" scene file, load sends one into the device's file (--selective: only the functions "
@@ -119,7 +122,7 @@ int main(int argc, char** argv)
         QCommandLineOption("json", "scene: print the file as JSON."),
         QCommandLineOption("selective", "load: send only the functions the scene file selects."),
     });
-    parser.addPositionalArgument("command", "discover, dump, set, step, watch, scene, files, file, save or load");
+    parser.addPositionalArgument("command", "discover, dump, set, step, alarm, watch, scene, files, file, save or load");
     // A negative number ("-3", "-0.5") would read as an option: whatever follows it is positional.
     QStringList arguments = QCoreApplication::arguments();
     static const QRegularExpression negative(QStringLiteral("-[0-9].*")); // matched as a whole
@@ -160,7 +163,8 @@ int main(int argc, char** argv)
     }
     if (command == "files" || command == "file" || command == "save" || command == "load")
         return RunFileCommand(parser, args, options);
-    const int expected = command == "discover" ? 1 : command == "dump" || command == "watch" ? 2 : command == "set" || command == "step" ? 4 : 0;
+    const bool withValue = command == "set" || command == "step" || command == "alarm";
+    const int expected = command == "discover" ? 1 : command == "dump" || command == "watch" ? 2 : withValue ? 4 : 0;
     if (expected == 0)
         return Usage(parser, "unknown command");
     if (args.size() != expected)
@@ -172,6 +176,8 @@ int main(int argc, char** argv)
         return Usage(parser, "ID is a function id from 0 to 65535");
     if (command == "step" && !ToInt(args[3], -127, 127, steps))
         return Usage(parser, "STEPS is a number from -127 to 127");
+    if (command == "alarm" && args[3] != "on" && args[3] != "off")
+        return Usage(parser, "the alarm is on or off");
 
     TCamCtl ctl(options, std::cout, std::cerr);
     if (command == "discover")
@@ -182,5 +188,7 @@ int main(int argc, char** argv)
         return ctl.Watch(system, duration);
     if (command == "set")
         return ctl.Set(system, static_cast<std::uint16_t>(id), args[3].toStdString());
+    if (command == "alarm")
+        return ctl.Alarm(system, static_cast<std::uint16_t>(id), args[3] == "on");
     return ctl.Step(system, static_cast<std::uint16_t>(id), steps);
 }

@@ -105,8 +105,9 @@ void SimControl::Apply(std::uint16_t id, std::int32_t value)
     if (found == FIndex.end() || FFunctions[found->second].ReadOnly())
         return;
     SimFunction& f = FFunctions[found->second];
-    f.value = std::clamp(value, 0, f.maximum);
-    Report(f);
+    const std::int32_t before = f.value;
+    f.value = std::clamp(value, f.minimum, f.maximum);
+    ReportChange(f, before);
 }
 
 SimFunction* SimControl::Find(const TBuffer& payload)
@@ -154,9 +155,15 @@ void SimControl::HandleWrite(const TBuffer& payload)
     const std::size_t length = payload[5];
     if (length == 0 || length > 4 || payload.size() < 6 + length)
         return;
+    if (BytesToWord(payload[3], payload[4]) & SimDescriptorFaultSwitch) {
+        f->SetAlarm(BytesToInt(&payload[6], length) != 0);
+        Report(*f);
+        return;
+    }
     const bool step = (BytesToWord(payload[3], payload[4]) & SimDescriptorRelative) != 0;
+    const std::int32_t before = f->value;
     f->Write(BytesToInt(&payload[6], length), step);
-    Report(*f);
+    ReportChange(*f, before);
 }
 
 void SimControl::HandleInfoRequest(QTcpSocket* client, const TBuffer& payload)
@@ -203,6 +210,21 @@ void SimControl::SendUnit(QTcpSocket* client, const SimFunction& f)
     AppendBytes(message, WordToBytes(f.unit.code));
     AppendText(message, f.unit.text);
     SendFrame(client, ProtocolControl, message);
+}
+
+void SimControl::ReportChange(const SimFunction& f, std::int32_t before)
+{
+    Report(f);
+    if (f.id != SimSetSelectId || f.value == before)
+        return;
+    FSectors.Switch(
+        before, f.value, [this](std::uint16_t id) { return FunctionById(id); }, [this](const SimFunction& g) { Report(g); });
+}
+
+SimFunction* SimControl::FunctionById(std::uint16_t id)
+{
+    const auto found = FIndex.find(id);
+    return found == FIndex.end() ? nullptr : &FFunctions[found->second];
 }
 
 void SimControl::Report(const SimFunction& f)

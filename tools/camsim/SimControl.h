@@ -1,7 +1,9 @@
 #pragma once
 // The device side of the control protocol for one simulated device: lists its functions, takes
-// writes, answers value-list, label and unit requests, and reports every change to all clients.
+// writes (and a service tool's fault switch, SimDescriptorFaultSwitch), answers value-list, label
+// and unit requests, and reports every change to all clients.
 
+#include "SimColorCorrector.h"
 #include "SimFunctions.h"
 
 #include <unordered_map>
@@ -39,6 +41,7 @@ private:
     std::unordered_map<std::uint16_t, std::size_t> FIndex; // position in FFunctions by id
     SimControlFaults FFaults;
     std::vector<QTcpSocket*> FClients; // those that asked for the list, in order
+    SimSectorBank FSectors;
 
     SimFunction* Find(const TBuffer& payload);
     void SendList(QTcpSocket* client, std::size_t from);
@@ -49,4 +52,7 @@ private:
     void SendItemLabel(QTcpSocket* client, const SimFunction& f, std::uint8_t item);
     void SendUnit(QTcpSocket* client, const SimFunction& f);
     void Report(const SimFunction& f);
+    // Reports a function whose value was `before`; a new set select brings its sector's values.
+    void ReportChange(const SimFunction& f, std::int32_t before);
+    SimFunction* FunctionById(std::uint16_t id);
 };

@@ -13,7 +13,8 @@
 // Beside the menu's functions a device carries their partners, each on the page of its partner:
 // what a control shows or drives in place of its own function (iris reading 1039, zoom and focus
 // drives 549 and 552, the auto white/black/skin triggers 8193, 8198, 8192, the scene file
-// displays 8195 and 8196), the tally state 1809, and the ends of the fibre and triax bars.
+// displays 8195 and 8196), the tally state 1809, and the ends of the fibre and triax bars. The
+// camera head also carries the colour corrector's sector functions (SimColorCorrector.h).
 // With --full every device carries every function except the four the panel makes.
 // With --analog-unit-only a device keeps only its analog and measured functions; --unit adds a
 // measured function to the camera head.
@@ -36,6 +37,7 @@
 // scattered.
 #include "SimFunctions.h"
 
+#include "SimColorCorrector.h"
 #include "model/uMenuTable.h"
 
 #include <QStringEncoder>
@@ -416,16 +418,42 @@ void SimFunction::Write(std::uint32_t written, bool asStep)
 {
     if (ReadOnly())
         return;
+    const std::uint32_t steps = StepsOf(SizeCode());
+    // A signed number in two's complement of the size code's width.
+    const std::int64_t low = written & (steps - 1);
+    const auto asSigned = static_cast<std::int32_t>(low >= steps / 2 ? low - steps : low);
     if (!asStep && !Relative()) {
-        value = static_cast<std::int32_t>(std::min<std::uint32_t>(written, static_cast<std::uint32_t>(maximum)));
+        const std::int64_t absolute = minimum < 0 ? asSigned : static_cast<std::int64_t>(written);
+        value = static_cast<std::int32_t>(std::clamp<std::int64_t>(absolute, minimum, maximum));
         return;
     }
-    const std::uint32_t steps = StepsOf(SizeCode());
-    const std::int64_t step = written & (steps - 1);
-    Step(static_cast<std::int32_t>(step >= steps / 2 ? step - steps : step));
+    Step(asSigned);
 }
 
-void SimFunction::Step(std::int32_t delta) { value = std::clamp(value + delta, 0, maximum); }
+void SimFunction::Step(std::int32_t delta)
+{
+    if (!wraps) {
+        value = std::clamp(value + delta, minimum, maximum);
+        return;
+    }
+    const std::int32_t span = maximum - minimum + 1;
+    value = minimum + ((value - minimum + delta) % span + span) % span;
+}
+
+void SimFunction::SetAlarm(bool raised)
+{
+    if (raised == ((descriptor & SimDescriptorAlarm) != 0))
+        return;
+    descriptor = static_cast<std::uint16_t>(raised ? descriptor | SimDescriptorAlarm : descriptor & ~SimDescriptorAlarm);
+    if (labels.empty())
+        return;
+    if (raised) {
+        healthyValue = value;
+        value = (value + 1) % static_cast<std::int32_t>(labels.size());
+    } else {
+        value = healthyValue;
+    }
+}
 
 std::vector<SimFunction> BuildFunctions(int system, std::uint8_t deviceType, const SimFunctionOptions& options)
 {
@@ -440,16 +468,18 @@ std::vector<SimFunction> BuildFunctions(int system, std::uint8_t deviceType, con
             return;
         const bool readOnly = Contains(readOnlyGroups, entry.Group) || IsDiagnoseFunction(entry.Id) || Contains(readingIds, entry.Id);
         SimFunction f = Shape(entry, system, Scatter(system, deviceType, entry.Id), readOnly);
-        if (options.alarm && f.id == genLockId) {
-            f.value = 1; // "Unlocked"
-            f.descriptor |= SimDescriptorAlarm;
-        }
+        if (options.alarm && f.id == genLockId)
+            f.SetAlarm(true); // "Unlocked"
         functions.push_back(std::move(f));
     };
     for (const TMenuDefinition& listed : MenuDefinitions())
         add(*FindMenuDefinition(listed.Id)); // the definition that counts
     for (const TMenuDefinition& partner : partnerDefinitions)
         add(partner);
+    if (deviceType == SimCameraHead || options.full) {
+        for (SimFunction& f : ColorCorrectorFunctions())
+            functions.push_back(std::move(f));
+    }
     if (options.analogAndUnitOnly)
         std::erase_if(functions, [](const SimFunction& f) { return f.Kind() != SimKindAnalog && f.Kind() != SimKindMeasured; });
     if (deviceType == SimCameraHead) {

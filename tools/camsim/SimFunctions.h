@@ -31,6 +31,9 @@ constexpr std::uint16_t SimDescriptorRelative = 1 << 6;
 constexpr int SimDescriptorSizeShift = 7;
 constexpr std::uint16_t SimDescriptorReadOnly = 1 << 9;
 constexpr std::uint16_t SimDescriptorAlarm = 1 << 11;
+// A service tool's fault switch: a write whose descriptor carries bit 15 (which no panel sends)
+// raises the function's alarm when its value is not 0 and clears it otherwise.
+constexpr std::uint16_t SimDescriptorFaultSwitch = 1 << 15;
 
 // Size codes: 8, 12 and 16 bit values, and the coded decimal number of measured values.
 enum : std::uint8_t {
@@ -51,11 +54,14 @@ struct SimFunction {
     std::uint16_t descriptor = 0;
     // Analog: the raw step; mode and switch: the item value; measured: the number times 10^decimals.
     std::int32_t value = 0;
-    // Highest value a write or a step may reach; the lowest is 0.
+    // Lowest and highest value a write or a step may reach; below 0 a written value is signed.
+    std::int32_t minimum = 0;
     std::int32_t maximum = 0;
+    bool wraps = false; // a step past one end comes in at the other (an angle)
     std::string text;                // text: the characters reported
     std::vector<std::string> labels; // mode and switch: the label of item value i
     SimUnit unit;                    // measured value
+    std::int32_t healthyValue = 0;   // with labels: the value it had before its alarm
 
     std::uint8_t Kind() const { return descriptor & 0x0F; }
     std::uint8_t SizeCode() const { return (descriptor >> SimDescriptorSizeShift) & 0x03; }
@@ -68,8 +74,11 @@ struct SimFunction {
     // complement of the size code's width. Read-only functions keep their value.
     // asStep: the writer sends a signed step (its descriptor carries the relative bit), not a value.
     void Write(std::uint32_t written, bool asStep);
-    // Moves the value by delta, clamped to 0..maximum.
+    // Moves the value by delta, clamped to minimum..maximum or wrapped round.
     void Step(std::int32_t delta);
+    // Raises or clears the alarm bit; a function with value labels also goes to the label after
+    // its own while the alarm lasts ("Locked" becomes "Unlocked", "OK" becomes "Low").
+    void SetAlarm(bool raised);
 };
 
 struct SimFunctionOptions {

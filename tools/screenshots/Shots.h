@@ -30,5 +30,9 @@ std::vector<TShot> VideoAdjustShots();
 std::vector<TShot> CamSelectionShots();
 // The system status grid with simulated cameras in its rows.
 std::vector<TShot> StatusShots();
+// The function selection and the option popup, of one camera and of several.
+std::vector<TShot> SelectionShots();
+// The colour corrector of a simulated camera, with either knob row.
+std::vector<TShot> ColorCorrectorShots();
 
 std::vector<TShot> AllShots();

@@ -31,6 +31,10 @@ std::vector<TShot> AllShots()
         shots.push_back(std::move(shot));
     for (TShot& shot : StatusShots())
         shots.push_back(std::move(shot));
+    for (TShot& shot : SelectionShots())
+        shots.push_back(std::move(shot));
+    for (TShot& shot : ColorCorrectorShots())
+        shots.push_back(std::move(shot));
     return shots;
 }
 

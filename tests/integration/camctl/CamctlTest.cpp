@@ -423,3 +423,31 @@ TEST_F(CamctlTest, AFileCommandWithoutAnswerTimesOut)
 }
 
 } // namespace
+
+TEST_F(CamctlTest, AlarmRaisesAndClearsASimulatedFault)
+{
+    StartCamsim({"--systems", "2"});
+    struct AlarmCase {
+        QStringList command; // after "alarm 2"
+        int exitCode;
+        const char* out;
+    };
+    // 826 is the base station's generator lock, 739 the camera's temperature (no value labels).
+    const AlarmCase cases[] = {
+        {{"826", "on"}, 0, "Unlocked\n"},
+        {{"826", "on"}, 0, "Unlocked\n"}, // raised twice stays on the label it went to
+        {{"739", "on"}, 0, "41.5°C\n"},
+        {{"826", "off"}, 0, "Locked\n"},
+        {{"826", "maybe"}, 2, ""},
+        {{"9999", "on"}, 5, ""},
+    };
+    for (const AlarmCase& c : cases) {
+        SCOPED_TRACE(c.command.join(' ').toStdString());
+        const CamctlRun run = Run(QStringList{"alarm", "2"} + c.command);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(run.out, c.out);
+    }
+    // The state stays with the device: another client sees it.
+    const auto lines = DumpLines(Run({"dump", "2"}).out);
+    EXPECT_EQ(lines.at({"base", 826}).value, "Locked");
+}

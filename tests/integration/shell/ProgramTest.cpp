@@ -32,8 +32,9 @@ TEST(Program, StartsLogsAFaultAndShutsDownOnSignal)
     tavrin.setProcessChannelMode(QProcess::ForwardedChannels);
     tavrin.start(QDir(QCoreApplication::applicationDirPath()).filePath("tavrin"),
                  {"--platform", "offscreen", "--program-folder", folder.path(), "--settings-folder", folder.filePath("settings"),
-                  "--discover-port", "0", "--connect-port", "0", "--listen-address", "127.0.0.1", "--name-destination",
-                  "127.0.0.1", "--name-port", "9", "--inject-fault"});
+                  "--discover-port", "0", "--connect-port", "0", "--download-port", "0", "--config-port", "0", "--http-port", "0",
+                  "--listen-address", "127.0.0.1", "--name-destination", "127.0.0.1", "--name-port", "9", "--keep-machine",
+                  "--inject-fault"});
     ASSERT_TRUE(tavrin.waitForStarted(5000));
     const QString log = folder.filePath("tavrin.xml");
     auto logged = [&] {
@@ -66,6 +67,8 @@ TEST(Program, HelpListsTheOptions)
         {"--discover-port", "1500"},
         {"--connect-port", "1680"},
         {"--download-port", "1690"},
+        {"--config-port", "20826"},
+        {"--http-port", "80"},
         {"--name-port", "1500"},
         {"--name-destination", "255.255.255.255"},
         {"--settings-folder", config.filePath("tavrin")},

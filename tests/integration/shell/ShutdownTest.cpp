@@ -91,7 +91,8 @@ public:
                      {"--platform", "xcb", "--name-destination", QString::fromStdString(sim.NameHost()), "--name-port",
                       QString::number(sim.NamePort()), "--continuous-search", "--program-folder", FFolder.path(),
                       "--settings-folder", FFolder.filePath("settings"), "--discover-port", "0", "--connect-port", "0",
-                      "--listen-address", "127.0.0.1"});
+                      "--download-port", "0", "--config-port", "0", "--http-port", "0", "--listen-address", "127.0.0.1",
+                      "--keep-machine"});
         return FPanel.waitForStarted(5000);
     }
 
