@@ -64,13 +64,14 @@ border() {
         -fill "$BLUE" -draw "rectangle $line"
 }
 
-# header FOLDER FILE WIDTH HEIGHT TITLE [ACCENT]: a title bar.
+# header FOLDER FILE WIDTH HEIGHT TITLE [ACCENT [SIDE]]: a title bar, its title at the west side or
+# at the east side (where the page writes a name of its own on the bar).
 header() {
-    local folder=$1 file=$2 width=$3 height=$4 title=$5 accent=${6:-$BLUE}
+    local folder=$1 file=$2 width=$3 height=$4 title=$5 accent=${6:-$BLUE} side=${7:-west}
     picture "$folder" "$file" "$width" "$height" \
         -fill "$PANEL" -draw "rectangle 0,0 $((width - 1)),$((height - 1))" \
         -fill "$accent" -draw "rectangle 0,0 5,$((height - 1))" -draw "rectangle 0,$((height - 2)) $((width - 1)),$((height - 1))" \
-        -font "$FONT" -pointsize 13 -fill "$TEXT" -gravity west -annotate +14+0 "$title"
+        -font "$FONT" -pointsize 13 -fill "$TEXT" -gravity "$side" -annotate +14+0 "$title"
 }
 
 # icon FOLDER FILE GLYPH COLOUR: a round sign for the notification headers.
@@ -96,10 +97,12 @@ led_pair() {
 
 # menu_column FILE ACTIVE_ROW [SUB_BUTTON...]: the main menu column with one of its three pages lit.
 # A sub-button CAPTION:TOP:HEIGHT is drawn unlit below its page; its lit picture lies over it when on.
+# MENU_ROWS moves the three pages' buttons (the overview has its sub-buttons below its own).
 menu_column() {
     local file=$1 active=$2
     shift 2
-    local rows=("VIDEO:ADJUST:0" "OVER:VIEW:104" "FILE:MANAGER:140")
+    local rows
+    read -r -a rows <<<"${MENU_ROWS:-VIDEO:ADJUST:0 OVER:VIEW:104 FILE:MANAGER:140}"
     local options=(-fill '#303030' -draw "rectangle 0,0 74,427")
     for row in "${rows[@]}"; do
         IFS=: read -r first second top <<<"$row"
@@ -118,7 +121,7 @@ menu_column() {
 }
 
 menu_column "VideoAdjust Active.gif" VIDEO SYSTEM:36:32 F-SELECT:67:33
-menu_column "SettingsOverview Active.gif" OVER
+MENU_ROWS="VIDEO:ADJUST:0 OVER:VIEW:36 FILE:MANAGER:139" menu_column "SettingsOverview Active.gif" OVER SYSTEM:71:32 F-SELECT:102:32
 menu_column "FileManagement Active.gif" FILE SCENES:176:32 EDIT:209:32
 button Mainmenu "MenuButton System.gif" 65 32 SYSTEM "$AMBER"
 button Mainmenu "MenuButton FunctionSelect.gif" 65 33 "F-SELECT" "$AMBER"
@@ -141,7 +144,7 @@ border "File Management" "Left Border.gif" 42 389 left
 border "File Management" "Left Border Edit.gif" 110 428 left
 border "File Management" "Top Border.gif" 563 39 top
 border "File Management" "Bottom Border.gif" 642 47 bottom
-header "File Management" "Header.gif" 438 40 "SCENE FILE EDITOR"
+header "File Management" "Header.gif" 438 40 "SCENE FILE EDITOR" "$BLUE" east
 button "File Management" "Button Load.gif" 74 37 LOAD
 button "File Management" "Button SaveAs.gif" 74 37 "SAVE AS"
 button "File Management" "Button Filter.gif" 74 37 FILTER

@@ -33,7 +33,7 @@ TF_FileEdit::TF_FileEdit() : FFile(std::make_unique<TNSSceneFile>(nullptr, Scene
                                                    [this](TMenuSelectButton* button) { ButtonPanel1ButtonClicked(button); });
     Header = Placed<TBorder>(this, "Header", {110, 0, 438, HeaderHeight});
     Header->SetColor(PageStripColor);
-    L_Name = Placed<QLabel>(Header, "L_Name", {12, 0, 420, HeaderHeight});
+    L_Name = Placed<QLabel>(Header, "L_Name", {12, 0, 250, HeaderHeight}); // the skin's title stands at the right
     L_Name->setFont(PanelFont(14, true));
     SetFontColor(L_Name, Qt::white);
     Vek3Parameters1 = Placed<TVek3Parameters>(this, "Vek3Parameters1", {110, HeaderHeight, 438, 428 - HeaderHeight});

@@ -97,7 +97,10 @@ TF_SendSceneFile::TF_SendSceneFile(const std::vector<std::uint8_t>& types, QWidg
         const int row = int(i / Columns);
         button->setGeometry(Gap + column * (ButtonWidth + Gap), Gap + row * (ButtonHeight + Gap), ButtonWidth, ButtonHeight);
         button->SetCaption(QString::fromStdString(FileTypeText(types[i])));
-        button->SetColor(DialogPanelColor.lighter(115));
+        button->SetFlat(true);
+        button->SetTransparent(false);
+        button->SetColor(PageStripColor.lighter(150));
+        SetFontColor(button, Qt::white);
         button->OnClick = [this, type = types[i]](TVek3Button*) {
             FResult = type;
             accept();

@@ -2,7 +2,8 @@
 // focused so that the bottom strip shows what the knobs control; then every page that a shortcut
 // button leads to, of the camera and of the system mode, so that each can be checked by eye; and
 // the scene files page with the file slots of the four cameras, and the scene file editor with a
-// file saved from camera 1, with its choice of where to send the file.
+// file saved from camera 1, with its choice of where to send the file; and the settings overview
+// of the four cameras in its three views.
 
 #include "Shots.h"
 
@@ -12,9 +13,11 @@
 #include "model/uNSSystem.h"
 #include "shell/FFileEdit.h"
 #include "shell/FMain.h"
+#include "shell/FOverview.h"
 #include "shell/FSceneFiles.h"
 #include "shell/FSendSceneFile.h"
 #include "shell/uVAParameters.h"
+#include "status/uSystemStatusEx.h"
 #include "widgets/uFunctionGroups.h"
 #include "widgets/uNSWidgets.h"
 
@@ -137,12 +140,30 @@ QWidget* FileEditShot()
     return page;
 }
 
+// The overview in a view, once its rebuild has run with the four cameras' rows.
+QWidget* OverviewShot(std::uint8_t view)
+{
+    LiveCameras().SelectOnly({1, 2, 3, 4});
+    auto* page = new TF_Overview;
+    page->FormShow();
+    page->SetView(view);
+    QElapsedTimer waited;
+    waited.start();
+    while ((page->Grid()->RowCount() < 4 || !page->Updater().Idle() || page->Updater().FPending) && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
+    return page;
+}
+
 std::vector<TShot> VideoAdjustShots()
 {
     std::vector<TShot> shots{{"video_adjust", VideoAdjustShot},
                              {"scene_files", SceneFilesShot},
                              {"file_edit", FileEditShot},
-                             {"send_scene_file", [] { return new TF_SendSceneFile({1, 2, 3, 4, 6}); }}};
+                             {"send_scene_file", [] { return new TF_SendSceneFile({1, 2, 3, 4, 6}); }},
+                             {"overview", [] { return OverviewShot(TF_Overview::ViewSettings); }},
+                             {"overview_system", [] { return OverviewShot(TF_Overview::ViewSystem); }},
+                             {"overview_diagnose", [] { return OverviewShot(TF_Overview::ViewDiagnose); }}};
     AddPageShots(false, shots);
     AddPageShots(true, shots);
     return shots;
