@@ -42,27 +42,6 @@ void ReportServiceResult(platform::ServiceResult result)
         qCWarning(lcHelpers, "%s", text.c_str());
 }
 
-// The busy cursor for as long as it lives, where there is a screen to show it on.
-class TBusyCursor {
-public:
-    TBusyCursor()
-        : FShown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (FShown)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~TBusyCursor()
-    {
-        if (FShown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-
-private:
-    bool FShown;
-};
-
 // Rounds numerator / denominator (both not negative, denominator above 0) to the nearest, halves to even.
 int RoundedQuotient(std::int64_t numerator, std::int64_t denominator)
 {
@@ -73,6 +52,18 @@ int RoundedQuotient(std::int64_t numerator, std::int64_t denominator)
 }
 
 } // namespace
+
+TBusyCursor::TBusyCursor() : FShown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+{
+    if (FShown)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TBusyCursor::~TBusyCursor()
+{
+    if (FShown)
+        QGuiApplication::restoreOverrideCursor();
+}
 
 bool RebootSystem() { return platform::Power().reboot(); }
 

@@ -25,6 +25,18 @@ std::string ServiceUnitName(const std::string& name);
 void StartServiceByName(const std::string& name);
 // Stops the service and waits until it has stopped or 9999 ms have passed, processing events.
 void StopServiceByName(const std::string& name);
+
+// The busy cursor for as long as it lives, where there is a screen to show it on.
+class TBusyCursor {
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+private:
+    bool FShown;
+};
 // Where the service helpers report their failures to the operator; the program shows the text in
 // an error box, until then it goes to the log.
 using ServiceErrorReporter = std::function<void(const std::string& text)>;

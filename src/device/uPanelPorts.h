@@ -12,7 +12,8 @@ struct TPanelPorts {
     std::uint16_t Download = 1690;
     std::uint16_t Config = 20826; // network configuration service (UDP)
     std::uint16_t Http = 80;      // information page
-    std::string ListenAddress; // empty: every address
+    std::uint16_t Tally = 0;      // tally from the vision mixer (UDP and TCP); 0: as the settings say
+    std::string ListenAddress;    // empty: every address
 };
 
 TPanelPorts& PanelPorts();

@@ -92,6 +92,8 @@ void TUSBWidgets::SetActive(bool on)
 
 void TUSBWidgets::InputChange(TUSBInput* element)
 {
+    if (auto activity = OnActivity)
+        activity();
     if (!FActive || !element)
         return;
     const int index = element->Index();

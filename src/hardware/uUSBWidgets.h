@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 #include <cstdint>
 #include <memory>
 
@@ -34,6 +36,9 @@ public:
     ~TUSBWidgets();
     TUSBWidgets(const TUSBWidgets&) = delete;
     TUSBWidgets& operator=(const TUSBWidgets&) = delete;
+
+    // Any input of the surface moved (also while inactive): the operator is at the panel.
+    std::function<void()> OnActivity;
 
     // The position of the current system in the selection, or -1: rebinds when it changed.
     void SetSystem(int index);

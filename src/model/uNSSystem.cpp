@@ -160,7 +160,27 @@ int TNSDevice::DiagnoseState()
 
 // -------------------------------------------------------------------------------------- system
 
-TNSSystem::TNSSystem(std::uint16_t number, TStaggeredStartup* startup) : FNumber(number), FStartup(startup)
+TNSPanelTallyFunction::TNSPanelTallyFunction(std::uint16_t system) : TNSFunctionEx3(TallyStateId, system)
+{
+    SetAccess(AccessReadOnly);
+    SetAvailability(AvailabilityEnabled);
+}
+
+std::int32_t ShownTally(const TArrayOfFunctions& tallyFunctions)
+{
+    const TNSFunctionBase* panel = nullptr;
+    for (const TNSFunctionBase* function : tallyFunctions) {
+        if (!function)
+            continue;
+        if (dynamic_cast<const TNSPanelTallyFunction*>(function))
+            panel = function;
+        else if (function->Availability() != AvailabilityHidden)
+            return function->Value();
+    }
+    return panel ? panel->Value() : 0;
+}
+
+TNSSystem::TNSSystem(std::uint16_t number, TStaggeredStartup* startup) : FNumber(number), FStartup(startup), FPanelTally(number)
 {
     for (std::uint8_t type : {DeviceCamera, DeviceBaseStation, DeviceOcp})
         FDevices.push_back(std::make_unique<TNSDevice>(this, type));
@@ -283,6 +303,25 @@ std::string TNSSystem::CameraTypeText()
 {
     const TNSFunctionBase* type = FindFunction(CameraTypeId, DeviceAny);
     return type ? type->FormatValue(type->Value()) : "unavailable";
+}
+
+void TNSSystem::SetPanelTally(std::int32_t state)
+{
+    if (state != FPanelTally.Value())
+        FPanelTally.SetValue(state);
+}
+
+void TNSSystem::GetTallyFunctions(TArrayOfFunctions& functions)
+{
+    GetFunctions(TallyStateId, functions);
+    functions.push_back(&FPanelTally);
+}
+
+std::int32_t TNSSystem::TallyState()
+{
+    TArrayOfFunctions functions;
+    GetTallyFunctions(functions);
+    return ShownTally(functions);
 }
 
 // ---------------------------------------------------------------------------- staggered start-up

@@ -80,6 +80,17 @@ private:
     void CreateStatusFunction();
 };
 
+// Tally a system gets from outside its devices (the vision mixer's), 0 to 3 as the values of the tally
+// function. It lives beside the devices, so no device ever sees it and no write reaches it.
+class TNSPanelTallyFunction : public TNSFunctionEx3 {
+public:
+    explicit TNSPanelTallyFunction(std::uint16_t system);
+};
+
+// The tally the functions show: the value of the first device tally function among them that is
+// not hidden; without one, that of the panel's tally function among them; otherwise 0.
+std::int32_t ShownTally(const TArrayOfFunctions& tallyFunctions);
+
 using TSystemEvent = std::function<void(TNSSystem* sender)>;
 
 class TNSSystem {
@@ -106,6 +117,13 @@ public:
     void FileChanged();
     std::string CameraTypeText();
 
+    // Tally from outside the devices; shown only while no device reports a tally of its own.
+    void SetPanelTally(std::int32_t state);
+    TNSFunctionBase* PanelTally() { return &FPanelTally; }
+    // What tally LEDs of the system bind to: the devices' tally functions, then the panel's.
+    void GetTallyFunctions(TArrayOfFunctions& functions);
+    std::int32_t TallyState();
+
     std::uint16_t Number() const { return FNumber; }
     bool Online() const { return FOnline; }
     bool Active() const { return FActive; }
@@ -126,6 +144,7 @@ protected:
     bool FOnline = false;
     bool FActive = false;
     TStaggeredStartup* FStartup;
+    TNSPanelTallyFunction FPanelTally;
 };
 
 // Opens the links of at most 18 devices at a time, so that activating many systems at once

@@ -34,4 +34,23 @@ bool KeptMachine::reboot()
     return true;
 }
 
+bool KeptMachine::setGammaRamp(const GammaRamp&)
+{
+    qCInfo(lcPlatform, "the machine is kept: the display's gamma is left alone");
+    return true;
+}
+
+bool KeptMachine::setMonitorTimeout(int seconds)
+{
+    qCInfo(lcPlatform, "the machine is kept: the monitor time-out is not set to %d s", seconds);
+    return true;
+}
+
+bool KeptMachine::calibrate(const std::string& program, const std::string& resultFile, std::string& error)
+{
+    qCInfo(lcPlatform, "the machine is kept: %s not run, %s left alone", program.c_str(), resultFile.c_str());
+    error = "the machine is kept";
+    return false;
+}
+
 } // namespace platform

@@ -4,19 +4,25 @@
 // ("tavrin.platform") with what would have been done, and reported as done, so the panel goes on
 // as it would on its own PC.
 
+#include "platform/Display.h"
 #include "platform/Identity.h"
 #include "platform/Power.h"
 #include "platform/ServiceManager.h"
+#include "platform/TouchCalibrator.h"
 
 namespace platform {
 
-class KeptMachine : public IIdentity, public IServiceManager, public IPower {
+class KeptMachine : public IIdentity, public IServiceManager, public IPower, public IDisplay, public ITouchCalibrator {
 public:
     std::string computerName() override;
     bool setComputerName(const std::string& name) override;
     ServiceResult startService(const std::string& unit) override;
     ServiceResult stopService(const std::string& unit, std::chrono::milliseconds wait) override;
     bool reboot() override;
+    // The display settings are taken and not shown.
+    bool setGammaRamp(const GammaRamp& ramp) override;
+    bool setMonitorTimeout(int seconds) override;
+    bool calibrate(const std::string& program, const std::string& resultFile, std::string& error) override;
 
 private:
     SystemIdentity FIdentity; // the name is read, never set

@@ -4,6 +4,8 @@
 #include "platform/QtScheduler.h"
 #include "platform/SocketHid.h"
 
+#include <QGuiApplication>
+
 namespace platform {
 
 namespace {
@@ -53,6 +55,20 @@ IHidController& Hid() { return installedOr<HidrawAndSurfaceController>(current()
 
 IAddressConfigurator& AddressConfigurator() { return installedOr<SystemAddressConfigurator>(current().addresses); }
 
+IDisplay& Display()
+{
+    auto& s = current();
+    if (s.display)
+        return *s.display;
+    // Made once the application is there, for the platform it runs on.
+    static const std::unique_ptr<IDisplay> display = CreateSystemDisplay(QGuiApplication::platformName().toStdString());
+    return *display;
+}
+
+IProgramRunner& ScreenSaverRunner() { return installedOr<ProcessRunner>(current().screenSaverRunner); }
+
+ITouchCalibrator& TouchCalibrator() { return installedOr<ProgramTouchCalibrator>(current().touchCalibrator); }
+
 ScopedPlatform::ScopedPlatform(const Services& replacements)
     : FSaved(current())
 {
@@ -71,6 +87,9 @@ ScopedPlatform::ScopedPlatform(const Services& replacements)
     replace(s.ezUsb, replacements.ezUsb);
     replace(s.hid, replacements.hid);
     replace(s.addresses, replacements.addresses);
+    replace(s.display, replacements.display);
+    replace(s.screenSaverRunner, replacements.screenSaverRunner);
+    replace(s.touchCalibrator, replacements.touchCalibrator);
 }
 
 ScopedPlatform::ScopedPlatform(IScheduler* scheduler, ISocketFactory* sockets, IAdapterSource* adapters, IIdentity* identity,

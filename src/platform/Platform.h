@@ -6,12 +6,15 @@
 #include "platform/Adapters.h"
 #include "platform/ClientSocket.h"
 #include "platform/DeviceWatcher.h"
+#include "platform/Display.h"
 #include "platform/EzUsb.h"
 #include "platform/Hid.h"
 #include "platform/Identity.h"
 #include "platform/Power.h"
+#include "platform/ProgramRunner.h"
 #include "platform/Scheduler.h"
 #include "platform/ServiceManager.h"
+#include "platform/TouchCalibrator.h"
 
 namespace platform {
 
@@ -25,6 +28,9 @@ IServiceManager& ServiceManager();
 IEzUsb& EzUsb();
 IHidController& Hid();
 IAddressConfigurator& AddressConfigurator();
+IDisplay& Display();
+IProgramRunner& ScreenSaverRunner();
+ITouchCalibrator& TouchCalibrator();
 
 // Replaces services while it lives; a null pointer keeps the current one.
 class ScopedPlatform {
@@ -40,6 +46,9 @@ public:
         IEzUsb* ezUsb = nullptr;
         IHidController* hid = nullptr;
         IAddressConfigurator* addresses = nullptr;
+        IDisplay* display = nullptr;
+        IProgramRunner* screenSaverRunner = nullptr;
+        ITouchCalibrator* touchCalibrator = nullptr;
     };
 
     // ScopedPlatform scope({.power = &power, .serviceManager = &services});

@@ -1,5 +1,7 @@
 #include "settings/uVekNetconfig.h"
 
+#include "platform/HttpListen.h"
+
 #include "common/uDeviceText.h"
 #include "common/uPaths.h"
 #include "device/uPanelPorts.h"
@@ -17,7 +19,6 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QMimeDatabase>
-#include <QTcpServer>
 #include <QUrl>
 
 #include <functional>
@@ -174,11 +175,6 @@ void WriteFile(const QString& path, QHttpServerResponder& responder, const QByte
     responder.write(file.readAll(), {{"Content-Type", mimeType}});
 }
 
-QHostAddress ListenAddress(const std::string& address)
-{
-    return address.empty() ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(QString::fromStdString(address));
-}
-
 } // namespace
 
 // The web server: every request goes to OnDocument with a responder for it.
@@ -186,20 +182,8 @@ class TInformationServer : public QAbstractHttpServer {
 public:
     std::function<void(const QHttpServerRequest& request, QHttpServerResponder& responder)> OnDocument;
 
-    // The one place that puts the server on a port: Qt HttpServer takes a listening QTcpServer
-    // (its own listen() is gone from later releases). False, with the reason, when it cannot listen.
-    bool Listen(const std::string& address, std::uint16_t port, QString& error)
-    {
-        auto* server = new QTcpServer(this);
-        if (!server->listen(ListenAddress(address), port)) {
-            error = server->errorString();
-            delete server;
-            return false;
-        }
-        bind(server);
-        return true;
-    }
-    std::uint16_t Port() const { return servers().isEmpty() ? 0 : servers().first()->serverPort(); }
+    bool Listen(const std::string& address, std::uint16_t port, QString& error) { return platform::ListenHttp(*this, address, port, error); }
+    std::uint16_t Port() const { return platform::HttpPort(*this); }
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override

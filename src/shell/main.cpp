@@ -5,11 +5,16 @@
 #include "shell/uOptions.h"
 #include "shell/uProgramHooks.h"
 
+#include "automation/uCameraProxyCtl.h"
+#include "automation/uRemoteApi.h"
+#include "automation/uTallyListener.h"
+#include "automation/uVekStatus.h"
 #include "common/uProgramInstaller.h"
 #include "common/uSystemHelpers.h"
 #include "controls/FNotification.h"
 #include "device/uNSDownloadSrv.h"
 #include "device/uNSLocalFunctions.h"
+#include "device/uPanelPorts.h"
 #include "hardware/uDownloadUsb.h"
 #include "hardware/uUSB.h"
 #include "hardware/uUSBWidgets.h"
@@ -20,7 +25,7 @@
 #include "platform/KeptMachine.h"
 #include "platform/Platform.h"
 #include "settings/uIPSettings.h"
-#include "settings/uNetworkServices.h"
+#include "settings/uVekSWSettings.h"
 #include "settings/uVekNetconfig.h"
 #include "widgets/uCallIndicator.h"
 
@@ -128,6 +133,41 @@ std::string RunningProgram()
     return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }
 
+// The vision mixer's tally, when a port is given or set; it goes before the systems it lights.
+std::unique_ptr<TTallyListener> StartTallyListener()
+{
+    TTallySettings settings = ReadTallySettings();
+    if (PanelPorts().Tally)
+        settings.Port = PanelPorts().Tally;
+    if (!settings.Port)
+        return nullptr;
+    auto listener = std::make_unique<TTallyListener>(
+        [](int number) { return AllSystems() ? AllSystems()->SystemByNumber(number) : nullptr; }, settings.Sources);
+    listener->SetSenders(settings.Senders);
+    listener->Start(settings.Port, PanelPorts().ListenAddress);
+    return listener;
+}
+
+// The remote API for automation, when a port is given; it goes before the systems it serves.
+std::unique_ptr<TRemoteApi> StartRemoteApi(const TOptions& options, TAllSystems& systems)
+{
+    if (!options.ApiPort)
+        return nullptr;
+    auto api = std::make_unique<TRemoteApi>(
+        systems, TRemoteApiSettings{.Port = options.ApiPort, .Token = options.ApiToken, .ListenAddress = PanelPorts().ListenAddress});
+    QString error;
+    if (!api->Start(error)) {
+        LogMessage("The remote API cannot start: " + error);
+        return nullptr;
+    }
+    // A client chose another current camera: the video adjust page shows it, as after a tap.
+    api->OnCurrentChanged = [](int) {
+        if (auto* page = dynamic_cast<TF_VideoAdjust*>(FormController().Current()))
+            page->RefreshPage(nullptr);
+    };
+    return api;
+}
+
 int Run(const TOptions& options)
 {
     platform::KeptMachine keptMachine;
@@ -135,7 +175,8 @@ int Run(const TOptions& options)
     std::optional<platform::ScopedPlatform> keep;
     if (options.KeepMachine)
         keep.emplace(platform::ScopedPlatform::Services{
-            .identity = &keptMachine, .power = &keptMachine, .serviceManager = &keptMachine, .addresses = &keptAddresses});
+            .identity = &keptMachine, .power = &keptMachine, .serviceManager = &keptMachine, .addresses = &keptAddresses,
+            .display = &keptMachine, .touchCalibrator = &keptMachine});
     // The panel's address is settled before anything listens or shows.
     FirstStartAutoIP();
     StartupAutoIP();
@@ -144,7 +185,9 @@ int Run(const TOptions& options)
     // functions are built again from what it found.
     TUSB usb;
     TUSBWidgets knobs(&usb);
-    TNetworkServices services(usb);
+    TPanelPCServices services(usb);
+    services.OnSkinChange = [] { FormController().BroadcastSkinChange(); };
+    knobs.OnActivity = [&services] { services.UserActivity(); }; // a knob turn ends the screen saver
     TDownloadUsb usbBridge(usb);
     std::unique_ptr<TVek> root;
     std::unique_ptr<TAllSystems> systems;
@@ -162,6 +205,18 @@ int Run(const TOptions& options)
     netconfig.SetUSBControl(&usb);
     netconfig.Start();
     systems = std::make_unique<TAllSystems>();
+    const std::unique_ptr<TTallyListener> tally = StartTallyListener();
+    const std::unique_ptr<TRemoteApi> api = StartRemoteApi(options, *systems);
+    TPanelBoardFacts panelFacts(services);
+    TAutomationServer automation(panelFacts);
+    TAutomationBus bus = TAutomationBus::Session;
+    ParseAutomationBus(options.AutomationBus, bus);
+    automation.Start(bus);
+    // Ending, the panel stops its monitoring agent before its status object leaves the bus.
+    const auto closeAutomation = qScopeGuard([&automation] {
+        StopServiceByName("SNMP");
+        automation.ZeroObjectCount();
+    });
     ConnectModelToPages();
     root->Start();
     FormController().ShowForm<TF_VideoAdjust>();

@@ -1,6 +1,7 @@
 #include "shell/uOptions.h"
 
 #include "common/uPaths.h"
+#include "automation/uCameraProxyCtl.h"
 #include "device/uPanelPorts.h"
 #include "model/uNSName.h"
 
@@ -64,6 +65,8 @@ std::vector<TOptionEntry> Entries(TOptions& options)
         {"download-port", "TCP port of the panel's download server.", "port", port(ports.Download), PortSetting(ports.Download)},
         {"config-port", "UDP port of the panel's network configuration service.", "port", port(ports.Config), PortSetting(ports.Config)},
         {"http-port", "TCP port of the panel's information web page.", "port", port(ports.Http), PortSetting(ports.Http)},
+        {"tsl-port", "UDP and TCP port of the tally from the vision mixer (TSL UMD 3.1 and 5.0; 0: the setting, off unless set).",
+         "port", port(ports.Tally), PortSetting(ports.Tally)},
         {"listen-address", "Address the panel's servers listen on (empty: every address).", "address", text(ports.ListenAddress),
          TextSetting(ports.ListenAddress)},
         {"name-port", "UDP port the name requests for the camera systems go to.", "port", port(names.Port), PortSetting(names.Port)},
@@ -93,6 +96,19 @@ std::vector<TOptionEntry> Entries(TOptions& options)
              paths.DriveRoots.clear();
              for (const QString& root : QString::fromStdString(t).split(':', Qt::SkipEmptyParts))
                  paths.DriveRoots.push_back(root.toStdString());
+             return true;
+         }},
+        {"api-port", "TCP port of the remote API for automation (0: off).", "port", port(options.ApiPort), PortSetting(options.ApiPort)},
+        {"api-token",
+         "Bearer token the remote API asks for (empty: only clients on this machine); give it as TAVRIN_API_TOKEN rather than on "
+         "the command line, which other users can read.",
+         "token", [] { return std::string(); }, TextSetting(options.ApiToken)},
+        {"automation-bus", "D-Bus bus of the status automation object: session or system.", "bus", text(options.AutomationBus),
+         [&options](const std::string& t) {
+             TAutomationBus bus;
+             if (!ParseAutomationBus(t, bus))
+                 return false;
+             options.AutomationBus = t;
              return true;
          }},
         {"platform", "Display platform: xcb (desktop), offscreen, vnc (e.g. vnc:port=5900), linuxfb or eglfs (empty: Qt's choice).", "name",

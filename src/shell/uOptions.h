@@ -3,6 +3,7 @@
 // from an environment variable (TAVRIN_<OPTION>, e.g. TAVRIN_CONNECT_PORT), with the panel's
 // usual values as defaults.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ struct TOptions {
     bool InjectFault = false;      // raise a fault once the program runs (to try the error log)
     bool ContinuousSearch = false; // start with "Cont. Search" in force
     bool KeepMachine = false;      // never rename, reconfigure or restart the machine (a demo on a desktop)
+    std::string AutomationBus = "session"; // the D-Bus bus of the status automation object
+    std::uint16_t ApiPort = 0;             // the remote API; 0: off
+    std::string ApiToken;                  // the remote API's bearer token; empty: loopback clients only
 };
 
 enum class TParseResult { Run, Help, Error };

@@ -292,7 +292,7 @@ void TBottomStrip::BindCamera(TNSSystem* current)
     TArrayOfFunctions tally;
     TArrayOfFunctions cameraType;
     if (current) {
-        current->GetFunctions(TallyStateId, tally);
+        current->GetTallyFunctions(tally);
         current->GetFunctions(CameraTypeId, cameraType);
     }
     NSLedWidgets1->SetFunctions(tally);

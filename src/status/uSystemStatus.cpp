@@ -156,7 +156,7 @@ void TCameraItem::Bind(int position)
     TNSSystem* system = SelectedSystemAt(std::size_t(position));
     TArrayOfFunctions tally;
     if (system)
-        system->GetFunctions(TallyStateId, tally);
+        system->GetTallyFunctions(tally);
     FLeds->SetDisplayFunctions(tally);
     FLabel->setText(system ? QString::number(system->Number()) + "." : QString());
     SetErrorShown(system && system->DiagnoseState() != DiagnoseStateClear);

@@ -212,36 +212,37 @@ TColSubHeader* TColHeader::SubHeaderOf(std::uint16_t id) const
 
 TRowHeader::TRowHeader(TNSSystem* system, TRowHeaderList* list) : FSystem(system), FList(list) { WatchTally(); }
 
-TRowHeader::~TRowHeader()
+TRowHeader::~TRowHeader() { LeaveTally(); }
+
+void TRowHeader::LeaveTally()
 {
-    if (FTally)
-        FTally->RemoveWidget(this);
+    for (TNSFunctionBase* function : FTally)
+        if (function)
+            function->RemoveWidget(this);
+    FTally.clear();
 }
 
 void TRowHeader::WatchTally()
 {
-    if (FTally)
-        FTally->RemoveWidget(this);
-    TArrayOfFunctions tally;
-    FSystem->GetFunctions(TallyStateId, tally);
-    FTally = tally.empty() ? nullptr : tally.front();
-    if (FTally)
-        FTally->AddWidget(this);
+    LeaveTally();
+    FSystem->GetTallyFunctions(FTally);
+    for (TNSFunctionBase* function : FTally)
+        function->AddWidget(this);
 }
 
 int TRowHeader::TallyState() const
 {
-    const TNSFunctionBase* tally = FSystem->FindFunction(TallyStateId, DeviceAny);
-    const std::int32_t state = tally ? tally->Value() : 0;
+    const std::int32_t state = FSystem->TallyState();
     return state >= 0 && state <= 3 ? state : 0;
 }
 
 void TRowHeader::ValueChanged(std::int32_t) { FList->FGrid->RepaintRowHeader(*this); }
 
+void TRowHeader::AvailabilityChanged(std::uint8_t) { FList->FGrid->RepaintRowHeader(*this); }
+
 void TRowHeader::ForgetFunction(TNSFunctionBase* function)
 {
-    if (function == FTally)
-        FTally = nullptr;
+    std::replace(FTally.begin(), FTally.end(), function, static_cast<TNSFunctionBase*>(nullptr));
 }
 
 void TRowHeaderList::LoadLedPictures(bool smallLeds)
@@ -1023,6 +1024,7 @@ void TSystemStatusEx::PressRowHeader(int y)
         ShowOverlay(ColumnX(FFocusColumn));
     else
         SetOverlay(nullptr);
+    Raise(OnFocusChanged); // the knobs follow the new editing row
     update();
 }
 
@@ -1041,6 +1043,7 @@ void TSystemStatusEx::PressColumnHeader(int x)
     }
     update();
     ShowOverlay(ColumnX(column));
+    Raise(OnFocusChanged); // the knobs follow the new editing row
 }
 
 void TSystemStatusEx::PressCell(const QPoint& point)
@@ -1063,6 +1066,7 @@ void TSystemStatusEx::PressCell(const QPoint& point)
         ToggleAcknowledged(item);
     } else {
         ShowOverlay(ColumnX(column));
+        Raise(OnFocusChanged); // the knobs follow the new editing row
         PressOverlayWidget(index, point);
     }
     update();

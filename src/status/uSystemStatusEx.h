@@ -65,7 +65,7 @@ public:
 };
 using TColHeaderList = std::vector<std::unique_ptr<TColHeader>>;
 
-// The header of a system's row. It follows the system's tally function, which its LEDs show.
+// The header of a system's row. It follows the system's tally functions, which its LEDs show.
 class TRowHeader : public TNSWidgetBase {
 public:
     TRowHeader(TNSSystem* system, TRowHeaderList* list);
@@ -73,13 +73,14 @@ public:
     TRowHeader(const TRowHeader&) = delete;
     TRowHeader& operator=(const TRowHeader&) = delete;
 
-    // Follows the system's tally function again (it may have come since).
+    // Follows the system's tally functions again (a device's may have come since).
     void WatchTally();
     // 0 to 3: neutral, on air, ISO, on air and ISO.
     int TallyState() const;
 
     void ValueChanged(std::int32_t value) override;
-    void AvailabilityChanged(std::uint8_t) override {}
+    // A device's tally hidden or shown again decides between its tally and the panel's.
+    void AvailabilityChanged(std::uint8_t) override;
     void ReadWriteChanged(std::uint8_t) override {}
     void AlarmChanged(std::uint8_t) override {}
     void ForgetFunction(TNSFunctionBase* function) override;
@@ -88,7 +89,9 @@ public:
     TRowHeaderList* FList;
 
 private:
-    TNSFunctionBase* FTally = nullptr;
+    TArrayOfFunctions FTally;
+
+    void LeaveTally();
 };
 
 class TRowHeaderList {

@@ -74,18 +74,22 @@ void TNSLedWidgets::SetDisplayFunctions(const TArrayOfFunctions& functions)
 void TNSLedWidgets::UpdateValue(std::int32_t raw)
 {
     FRawValue = raw;
-    if (raw >= tsNone && raw <= tsOnairISO)
-        FTally = static_cast<TTallyStates>(raw);
-    update();
+    ShowTally();
 }
 
-void TNSLedWidgets::AvailabilityChanged(std::uint8_t state)
+void TNSLedWidgets::AvailabilityChanged(std::uint8_t)
 {
     SetEnabled(false);
-    if (state == AvailabilityHidden)
-        FTally = tsNone;
+    ShowTally();
     if (TWidgetGroup* group = Group())
         group->RecountWidgets();
+}
+
+void TNSLedWidgets::ShowTally()
+{
+    const std::int32_t shown = ShownTally(FDisplayFunctions);
+    if (shown >= tsNone && shown <= tsOnairISO)
+        FTally = static_cast<TTallyStates>(shown);
     update();
 }
 

@@ -11,7 +11,8 @@
 enum TTallyStates : std::uint8_t { tsNone = 0, tsOnair = 1, tsISO = 2, tsOnairISO = 3 };
 
 // Shows the tally function as one of four LED pictures; the pictures come from the active skin
-// when it has all four, otherwise from the built-in ones.
+// when it has all four, otherwise from the built-in ones. Bound to a system's tally functions
+// (TNSSystem::GetTallyFunctions) it shows a device's own tally, or the panel's without one.
 class TNSLedWidgets : public TNSWidget {
 public:
     explicit TNSLedWidgets(QWidget* parent = nullptr);
@@ -24,7 +25,7 @@ public:
     // state of the camera shown before.
     void SetDisplayFunctions(const TArrayOfFunctions& functions) override;
     void UpdateValue(std::int32_t raw) override;
-    // Never hides the LEDs: a hidden tally function only shows neutral.
+    // Never hides the LEDs: a hidden tally function shows the panel's tally, or neutral.
     void AvailabilityChanged(std::uint8_t state) override;
     void ReadWriteChanged(std::uint8_t state) override;
 
@@ -38,6 +39,7 @@ private:
     TTallyStates FTally = tsNone;
     TLedPictures FPictures; // indexed by the tally state
 
+    void ShowTally();
     void LoadLeds();
     bool LoadSkinLeds();
     void LoadResourceLeds();

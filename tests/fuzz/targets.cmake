@@ -20,6 +20,7 @@ macro(tavrin_fuzz_targets add)
   cmake_language(CALL ${add} hiddescriptor FuzzHidDescriptor.cpp LIBS platform)
   cmake_language(CALL ${add} surfaceframes FuzzSurfaceFrames.cpp LIBS platform)
   cmake_language(CALL ${add} netconfig FuzzNetconfig.cpp LIBS settings platform_fakes)
+  cmake_language(CALL ${add} tally FuzzTally.cpp LIBS automation)
 endmacro()
 
 # tavrin_fuzz_corpus(name out): sets out to the target's seed corpus; a target without one stops the

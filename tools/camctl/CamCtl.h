@@ -26,6 +26,8 @@ enum : int {
 struct TCamCtlOptions {
     int TimeoutMs = 5000;     // longest wait for answers, lists and echoes
     std::uint8_t DeviceType = DeviceAny;
+    std::string ApiUrl; // set: the commands go through this panel's remote API
+    std::string Token;  // the API's bearer token
 };
 
 class TCamCtl {

@@ -10,6 +10,8 @@
 //   camctl file SYSTEM ID COMMAND [NAME]  (store, recall, rename NAME, delete, protect, unprotect)
 //   camctl save SYSTEM ID PATH      (a device's file as a scene file)
 //   camctl load SYSTEM ID PATH [--selective]   (a scene file into a device's file)
+//   --api URL [--token T]: the commands go through a panel's remote API (not alarm, save, load)
+#include "ApiCamCtl.h"
 #include "CamCtl.h"
 
 #include "model/uNSName.h"
@@ -18,6 +20,7 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <algorithm>
 #include <iostream>
@@ -53,6 +56,18 @@ bool IsDottedIpv4(const QString& text)
     return std::all_of(parts.begin(), parts.end(), [](const QString& part) { return part.toInt() <= 255; });
 }
 
+// Runs the command on the devices directly, or through a panel's remote API when one is given.
+template <typename Run>
+int WithCamCtl(const TCamCtlOptions& options, Run run)
+{
+    if (!options.ApiUrl.empty()) {
+        TApiCamCtl ctl(options, std::cout, std::cerr);
+        return run(ctl);
+    }
+    TCamCtl ctl(options, std::cout, std::cerr);
+    return run(ctl);
+}
+
 // files, file, save and load: the commands on the devices' own files.
 int RunFileCommand(const QCommandLineParser& parser, const QStringList& args, const TCamCtlOptions& options)
 {
@@ -66,15 +81,17 @@ int RunFileCommand(const QCommandLineParser& parser, const QStringList& args, co
         return Usage(parser, "SYSTEM is a number from 1 to 99");
     if (command != "files" && !ToInt(args[2], 0, 65535, id))
         return Usage(parser, "ID is a file id from 0 to 65535");
-    TCamCtl ctl(options, std::cout, std::cerr);
     const auto fileId = static_cast<std::uint16_t>(id);
-    if (command == "files")
-        return ctl.Files(system);
-    if (file)
-        return ctl.FileCommand(system, fileId, args[3].toStdString(), args.size() == 5 ? args[4].toStdString() : "");
-    if (command == "save")
-        return ctl.SaveFile(system, fileId, args[3].toStdString());
-    return ctl.LoadFile(system, fileId, args[3].toStdString(), parser.isSet("selective"));
+    auto run = [&](auto& ctl) {
+        if (command == "files")
+            return ctl.Files(system);
+        if (file)
+            return ctl.FileCommand(system, fileId, args[3].toStdString(), args.size() == 5 ? args[4].toStdString() : "");
+        if (command == "save")
+            return ctl.SaveFile(system, fileId, args[3].toStdString());
+        return ctl.LoadFile(system, fileId, args[3].toStdString(), parser.isSet("selective"));
+    };
+    return WithCamCtl(options, run);
 }
 
 } // namespace
@@ -121,6 +138,9 @@ int main(int argc, char** argv)
         WithDefault("duration", "How long watch runs, in ms (0: until SIGINT or SIGTERM).", "ms", "0"),
         QCommandLineOption("json", "scene: print the file as JSON."),
         QCommandLineOption("selective", "load: send only the functions the scene file selects."),
+        QCommandLineOption("api", "Work through the remote API of the panel at this URL (http://panel:8080) instead of on the devices "
+                                  "directly; alarm, save and load are not offered there.", "url"),
+        QCommandLineOption("token", "The bearer token of the panel's remote API.", "token"),
     });
     parser.addPositionalArgument("command", "discover, dump, set, step, alarm, watch, scene, files, file, save or load");
     // A negative number ("-3", "-0.5") would read as an option: whatever follows it is positional.
@@ -152,6 +172,10 @@ int main(int argc, char** argv)
         return Usage(parser, "--device is camera, base, ocp or any");
     if (!IsDottedIpv4(parser.value("destination")))
         return Usage(parser, "--destination is a dotted IPv4 address such as 192.168.1.255");
+    options.ApiUrl = parser.value("api").toStdString();
+    options.Token = parser.value("token").toStdString();
+    if (parser.isSet("api") && !QUrl(parser.value("api")).isValid())
+        return Usage(parser, "--api is a URL such as http://panel:8080");
     NameClientSettings().Port = static_cast<std::uint16_t>(port);
     NameClientSettings().BroadcastAddress = parser.value("destination").toStdString();
 
@@ -179,16 +203,17 @@ int main(int argc, char** argv)
     if (command == "alarm" && args[3] != "on" && args[3] != "off")
         return Usage(parser, "the alarm is on or off");
 
-    TCamCtl ctl(options, std::cout, std::cerr);
-    if (command == "discover")
-        return ctl.Discover();
-    if (command == "dump")
-        return ctl.Dump(system);
-    if (command == "watch")
-        return ctl.Watch(system, duration);
-    if (command == "set")
-        return ctl.Set(system, static_cast<std::uint16_t>(id), args[3].toStdString());
-    if (command == "alarm")
-        return ctl.Alarm(system, static_cast<std::uint16_t>(id), args[3] == "on");
-    return ctl.Step(system, static_cast<std::uint16_t>(id), steps);
+    return WithCamCtl(options, [&](auto& ctl) {
+        if (command == "discover")
+            return ctl.Discover();
+        if (command == "dump")
+            return ctl.Dump(system);
+        if (command == "watch")
+            return ctl.Watch(system, duration);
+        if (command == "set")
+            return ctl.Set(system, static_cast<std::uint16_t>(id), args[3].toStdString());
+        if (command == "alarm")
+            return ctl.Alarm(system, static_cast<std::uint16_t>(id), args[3] == "on");
+        return ctl.Step(system, static_cast<std::uint16_t>(id), steps);
+    });
 }

@@ -1,5 +1,6 @@
 // The control surface on the video adjust page against the simulator: a knob step reaches the
-// camera and comes back as its new value, and the displays and lamp follow the current camera.
+// camera and comes back as its new value, and the displays and lamp follow the current camera; on
+// the overview a knob steps the tapped column on every camera.
 #include "CamsimRegistry.h"
 #include "FakeHid.h"
 
@@ -7,12 +8,17 @@
 #include "hardware/uUSBWidgets.h"
 #include "model/uFunctionIds.h"
 #include "shell/FCamSelection.h"
+#include "model/uNSGroups.h"
 #include "shell/FMain.h"
+#include "shell/FOverview.h"
 #include "shell/uProgramHooks.h"
 #include "shell/uVAParameters.h"
+#include "status/uSystemStatusEx.h"
 #include "widgets/uFunctionGroups.h"
 #include "widgets/uNSLedWidgets.h"
 #include "widgets/uNSWidgets.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -109,4 +115,38 @@ TEST_F(KnobsCamsimTest, TheDisplaysAndTheLampFollowTheCurrentCamera)
     EXPECT_EQ(Panel->Outputs(panel::LampReport).back()[1], 1) << "camera 2's lamp";
     ASSERT_FALSE(Knobs->IrisDisplay().GetDisplayFunctions().empty());
     EXPECT_EQ(Knobs->IrisDisplay().GetDisplayFunctions().front()->System(), 2);
+}
+
+TEST_F(KnobsCamsimTest, OnTheOverviewAKnobStepsTheTappedColumnOnEveryCamera)
+{
+    Select(1);
+    Select(2);
+    Registry->FCurrent = 0;
+    ASSERT_TRUE(Until([&] { return CameraFunction(1, MasterBlackId) && CameraFunction(2, MasterBlackId); }));
+    Page.reset();
+    FillFromMaster(OverviewSelection(), TGroupSet{1ULL << 2}); // the Black page
+    TF_Overview overview;
+    overview.resize(642, 480);
+    overview.FormShow();
+    TSystemStatusEx* grid = overview.Grid();
+    ASSERT_TRUE(Until([&] { return grid->RowCount() == 2 && overview.Updater().Idle() && !overview.Updater().FPending; }));
+    int column = 0;
+    while (column < grid->ColumnCount() && !grid->Column(column)->SubHeaderOf(MasterBlackId))
+        ++column;
+    ASSERT_LT(column, grid->ColumnCount());
+    grid->SetFirstColumn(column);
+
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(grid->ColumnX(column) + 5, 5)); // its header: every camera
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->CellRect(column, 0).center());
+    ASSERT_TRUE(grid->Overlay());
+    ASSERT_EQ(Knobs->FocusGroup(), grid->Overlay()) << "the knobs follow the editing row laid over the tapped cell";
+    std::uint8_t knob = 0;
+    for (const TNSWidget* widget : grid->Overlay()->Widgets())
+        if (widget->FFunctionId == MasterBlackId)
+            knob = widget->FKnobPosition;
+    const std::int32_t before1 = CameraFunction(1, MasterBlackId)->Value();
+    const std::int32_t before2 = CameraFunction(2, MasterBlackId)->Value();
+    Turn(knob, 1);
+    EXPECT_TRUE(Until([&] { return CameraFunction(1, MasterBlackId)->Value() > before1; }));
+    EXPECT_TRUE(Until([&] { return CameraFunction(2, MasterBlackId)->Value() > before2; })) << "all-systems editing";
 }
