@@ -218,7 +218,7 @@ void TF_VideoAdjust::RefreshPage(TNSSystem* system)
 
 void TF_VideoAdjust::BuildParameters()
 {
-    BindKnobsToSystem(-1);
+    BindKnobsToSystem(this, -1);
     FBottom->Knobs().Hide();
     Vek3Parameters1->Clear();
     FBottom->BindCamera(nullptr);
@@ -229,7 +229,7 @@ void TF_VideoAdjust::BuildParameters()
     TNSSystem* current = systems ? systems->CurrentSystem() : nullptr;
     if (!current)
         return;
-    BindKnobsToSystem(systems->FCurrent);
+    BindKnobsToSystem(this, systems->FCurrent);
     FBottom->BindCamera(current);
     FWaitingNotice->Watch(current);
     for (std::uint16_t id : FunctionIds())
@@ -284,14 +284,14 @@ void TF_VideoAdjust::FocusGroupWithFunction(std::uint16_t id)
 
 void TF_VideoAdjust::Vek3Parameters1FocusChanged(TGroup* sender)
 {
-    BindKnobsToRow(nullptr);
+    BindKnobsToRow(this, nullptr);
     if (!sender)
         return;
     ResetBottomDisplay();
     if (!sender->Widgets().empty())
         FFocusedFunction = sender->Widgets().front()->FFunctionId;
     FBottom->Knobs().Follow(sender);
-    BindKnobsToRow(sender);
+    BindKnobsToRow(this, sender);
 }
 
 void TF_VideoAdjust::ResetBottomDisplay()

@@ -141,7 +141,7 @@ TF_Overview::~TF_Overview()
     FGrid->hide();
     FGrid->OnFocusChanged = nullptr;
     FGrid->OnScrolled = nullptr;
-    BindKnobsToRow(nullptr);
+    BindKnobsToRow(this, nullptr);
 }
 
 void TF_Overview::CreateMenu()
@@ -296,16 +296,16 @@ void TF_Overview::GridFocusChanged()
     const int row = FGrid->RowCount() > 0 ? FGrid->FocusedRow() : -1;
     if (systems)
         systems->FCurrent = row;
-    BindKnobsToSystem(row);
+    BindKnobsToSystem(this, row);
     TNSSystem* current = systems ? systems->CurrentSystem() : nullptr;
     FBottom->BindCamera(current);
     FBottom->ShowCamera(current);
-    BindKnobsToRow(nullptr);
+    BindKnobsToRow(this, nullptr);
     if (!current)
         return;
     TGroup* focused = FGrid->Overlay();
     FBottom->Knobs().Follow(focused, TKnobStrip::WithSwitches);
-    BindKnobsToRow(focused);
+    BindKnobsToRow(this, focused);
     if (const TColHeader* column = FGrid->Column(FGrid->FocusedColumn())) {
         QLabel* caption = FBottom->Knobs().Labels()[0];
         caption->setText(column->FCaption);

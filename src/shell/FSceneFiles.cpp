@@ -257,7 +257,7 @@ void TF_SceneFiles::Refresh()
 
 void TF_SceneFiles::Rebuild()
 {
-    BindKnobsToRow(nullptr);
+    BindKnobsToRow(this, nullptr);
     FBottom->Knobs().Hide();
     SceneFileGrid1->Clear();
     CamerasTitles1->Clear();
@@ -283,7 +283,7 @@ void TF_SceneFiles::ShowCurrentSystem()
 {
     TAllSystems* systems = AllSystems();
     TNSSystem* current = systems ? systems->CurrentSystem() : nullptr;
-    BindKnobsToSystem(current ? systems->FCurrent : -1);
+    BindKnobsToSystem(this, current ? systems->FCurrent : -1);
     CamerasTitles1->SelectItem(current ? systems->FCurrent : -1);
     FBottom->BindCamera(current);
     FBottom->ShowCamera(current);
@@ -318,7 +318,7 @@ void TF_SceneFiles::CamerasTitles1Click()
 
 void TF_SceneFiles::SceneFileGrid1FocusChanged(TGroup* group)
 {
-    BindKnobsToRow(nullptr);
+    BindKnobsToRow(this, nullptr);
     TColumn* column = TSystemStatus::ColumnOf(group);
     TAllSystems* systems = AllSystems();
     if (!column || !systems)

@@ -12,6 +12,7 @@
 #include "model/uFunctionIds.h"
 #include "model/uNSSystem.h"
 #include "shell/FScreenLock.h"
+#include "shell/uFormController.h"
 #include "shell/uVAParameters.h"
 #include "widgets/uCallIndicator.h"
 #include "widgets/uKnobStrip.h"
@@ -156,15 +157,26 @@ void SetSkinPixmap(QLabel* label, const std::string& pageFolder, const std::stri
         label->setPixmap(QPixmap::fromImage(picture));
 }
 
-void BindKnobsToSystem(int selectionIndex)
+namespace {
+
+// The knobs of the program, unless another page than this one is shown.
+TUSBWidgets* KnobsFor(const QWidget* page)
 {
-    if (TUSBWidgets* knobs = USBWidgets())
+    const QWidget* shown = FormController().Current();
+    return shown && shown != page ? nullptr : USBWidgets();
+}
+
+} // namespace
+
+void BindKnobsToSystem(const QWidget* page, int selectionIndex)
+{
+    if (TUSBWidgets* knobs = KnobsFor(page))
         knobs->SetSystem(selectionIndex);
 }
 
-void BindKnobsToRow(TGroup* row)
+void BindKnobsToRow(const QWidget* page, TGroup* row)
 {
-    TUSBWidgets* knobs = USBWidgets();
+    TUSBWidgets* knobs = KnobsFor(page);
     if (!knobs)
         return;
     const bool turns = row && std::any_of(row->Widgets().begin(), row->Widgets().end(), [](const TNSWidget* w) { return KnobTurns(*w); });

@@ -72,10 +72,11 @@ bool SkinCellColors(std::array<QColor, 4>& cells, const std::string& pageFolder)
 // A repeating scroll button that steps on every tap and while held.
 TNewTranBtn* ScrollButton(QWidget* parent, const char* name, const QRect& place, std::function<void()> step);
 
-// The control surface's knobs follow the page, when the program has a control surface.
-void BindKnobsToSystem(int selectionIndex);
+// The control surface's knobs follow the page, when the program has a control surface. A page
+// that the form controller does not show leaves them alone: hidden pages rebuild as well.
+void BindKnobsToSystem(const QWidget* page, int selectionIndex);
 // The knobs drive the row when a knob turns one of its widgets, else nothing.
-void BindKnobsToRow(TGroup* row);
+void BindKnobsToRow(const QWidget* page, TGroup* row);
 
 // The two messages every page takes, a skin change and a state change; true when the event was one
 // of them (and handled).

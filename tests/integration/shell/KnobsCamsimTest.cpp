@@ -11,6 +11,7 @@
 #include "model/uNSGroups.h"
 #include "shell/FMain.h"
 #include "shell/FOverview.h"
+#include "shell/uFormController.h"
 #include "shell/uProgramHooks.h"
 #include "shell/uVAParameters.h"
 #include "status/uSystemStatusEx.h"
@@ -18,6 +19,7 @@
 #include "widgets/uNSLedWidgets.h"
 #include "widgets/uNSWidgets.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -123,13 +125,11 @@ TEST_F(KnobsCamsimTest, OnTheOverviewAKnobStepsTheTappedColumnOnEveryCamera)
     Select(2);
     Registry->FCurrent = 0;
     ASSERT_TRUE(Until([&] { return CameraFunction(1, MasterBlackId) && CameraFunction(2, MasterBlackId); }));
-    Page.reset();
     FillFromMaster(OverviewSelection(), TGroupSet{1ULL << 2}); // the Black page
-    TF_Overview overview;
-    overview.resize(642, 480);
-    overview.FormShow();
-    TSystemStatusEx* grid = overview.Grid();
-    ASSERT_TRUE(Until([&] { return grid->RowCount() == 2 && overview.Updater().Idle() && !overview.Updater().FPending; }));
+    TF_Overview* overview = FormController().ShowForm<TF_Overview>();
+    const auto freeForms = qScopeGuard([] { FormController().FreeForms(); });
+    TSystemStatusEx* grid = overview->Grid();
+    ASSERT_TRUE(Until([&] { return grid->RowCount() == 2 && overview->Updater().Idle() && !overview->Updater().FPending; }));
     int column = 0;
     while (column < grid->ColumnCount() && !grid->Column(column)->SubHeaderOf(MasterBlackId))
         ++column;
@@ -140,6 +140,8 @@ TEST_F(KnobsCamsimTest, OnTheOverviewAKnobStepsTheTappedColumnOnEveryCamera)
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->CellRect(column, 0).center());
     ASSERT_TRUE(grid->Overlay());
     ASSERT_EQ(Knobs->FocusGroup(), grid->Overlay()) << "the knobs follow the editing row laid over the tapped cell";
+    Page->RefreshPage(nullptr); // the hidden video adjust page rebuilds, as it does when its camera changes
+    ASSERT_EQ(Knobs->FocusGroup(), grid->Overlay()) << "a hidden page leaves the knobs alone";
     std::uint8_t knob = 0;
     for (const TNSWidget* widget : grid->Overlay()->Widgets())
         if (widget->FFunctionId == MasterBlackId)
