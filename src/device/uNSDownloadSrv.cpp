@@ -44,6 +44,7 @@ constexpr std::size_t LargestPayload = 0xFFFF;
 constexpr std::size_t MaxWaitingBytes = MaxHeldBackBytes;
 
 const char CorruptText[] = "Remote download failed! Software is corrupt.";
+const char OsVersionText[] = "Remote download failed! Incorrect OS version! OS version required: ";
 
 // A message too short for the fields the server reads cannot be used: the client is closed.
 void RequireSize(const TBuffer& payload, std::size_t size)
@@ -338,10 +339,16 @@ bool TNSDownloadServer::WriteProgramFile(const std::string& programPath)
     TBuffer program;
     std::string error;
     TStageResult result = TStageResult::Refused;
-    if (AssembleProgram(program))
-        result = StageProgram(programPath, program, error);
-    else
+    if (!AssembleProgram(program)) {
         error = "the blocks do not form one whole program";
+    } else if (std::string required; CheckOSVersion && !CheckOSVersion(program, required)) {
+        qCWarning(lcDownload, "the program from %s needs OS version %s", PeerAddress(Client()).c_str(), required.c_str());
+        if (OnFailure)
+            OnFailure(OsVersionText + required);
+        return false;
+    } else {
+        result = StageProgram(programPath, program, error);
+    }
     switch (result) {
     case TStageResult::Staged:
         qCInfo(lcDownload, "a program of %zu bytes from %s replaces %s at the next start", program.size(), PeerAddress(Client()).c_str(),

@@ -76,6 +76,9 @@ public:
     // Raised on the main thread with the text to show the operator when a received program is
     // refused ("Remote download failed! Software is corrupt.").
     std::function<void(const std::string& text)> OnFailure;
+    // Whether the program's operating system requirement is met, the required version when it is
+    // not; unset: every program's is met.
+    std::function<bool(const TBuffer& program, std::string& required)> CheckOSVersion;
 
 protected:
     void ClientGone(platform::ClientId client) override;

@@ -25,6 +25,7 @@
 #include "platform/KeptMachine.h"
 #include "platform/Platform.h"
 #include "settings/uIPSettings.h"
+#include "settings/uSoftwareUpdate.h"
 #include "settings/uVekSWSettings.h"
 #include "settings/uVekNetconfig.h"
 #include "widgets/uCallIndicator.h"
@@ -201,6 +202,7 @@ int Run(const TOptions& options)
     root = std::make_unique<TVek>(services);
     root->DownloadServer().SetUsbDevice(&usbBridge);
     root->DownloadServer().OnFailure = [](const std::string& text) { ShowNotification(NotifyError, QString::fromStdString(text)); };
+    root->DownloadServer().CheckOSVersion = [](const TBuffer& program, std::string& required) { return CheckOSVersion(program, required); };
     TNetconfig netconfig(services);
     netconfig.SetUSBControl(&usb);
     netconfig.Start();

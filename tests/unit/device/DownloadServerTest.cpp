@@ -262,6 +262,19 @@ TEST_F(DownloadServerTest, ProgramsThatAreNotWholeOrNotTrustedAreRefused)
     }
 }
 
+TEST_F(DownloadServerTest, AProgramForAnotherOperatingSystemIsRefused)
+{
+    Server->CheckOSVersion = [](const TBuffer&, std::string& required) {
+        required = "-0013-";
+        return false;
+    };
+    const TBuffer program = Signed(ProgramContents(3000), Maker);
+    const auto tool = Tool();
+    EXPECT_EQ(SendProgram(*tool, std::nullopt, {{0, program}}), DownloadReply(4, Failed));
+    EXPECT_EQ(ReadFile(StagedProgramPath(Program)), std::nullopt);
+    EXPECT_EQ(Failures, std::vector<std::string>{"Remote download failed! Incorrect OS version! OS version required: -0013-"});
+}
+
 TEST_F(DownloadServerTest, DownloadsPastTheSizeLimitAreRefused)
 {
     const std::uint32_t limit = DownloadSettings().MaxProgramSize;
