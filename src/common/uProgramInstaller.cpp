@@ -180,6 +180,12 @@ TPendingProgram PutStagedProgramInPlace(const std::string& program, const TReexe
 
 } // namespace
 
+std::string RunningProgramPath()
+{
+    std::error_code error;
+    return fs::read_symlink("/proc/self/exe", error).string();
+}
+
 std::string StagedProgramPath(const std::string& program) { return program + ".new"; }
 
 std::string PreviousProgramPath(const std::string& program) { return program + ".previous"; }

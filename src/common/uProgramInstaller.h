@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+// The program file of this process, which a downloaded or updated program replaces.
+std::string RunningProgramPath();
 std::string StagedProgramPath(const std::string& program);
 std::string PreviousProgramPath(const std::string& program);
 std::string StartMarkerPath(const std::string& program);

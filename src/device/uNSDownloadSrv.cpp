@@ -6,7 +6,6 @@
 
 #include "platform/Platform.h"
 
-#include <QCoreApplication>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -56,7 +55,7 @@ void RequireSize(const TBuffer& payload, std::size_t size)
 std::string ProgramPath()
 {
     const std::string& path = DownloadSettings().ProgramPath;
-    return path.empty() ? QCoreApplication::applicationFilePath().toStdString() : path;
+    return path.empty() ? RunningProgramPath() : path;
 }
 
 } // namespace

@@ -26,13 +26,6 @@ constexpr int HeaderHeight = 40;
 constexpr int LineHeight = 30; // one line of the folder list
 const QString NoStickCaption = QStringLiteral("No external usb storage found...Insert usb storage and try again");
 
-TNewTranBtn* Button(QWidget* parent, const char* name, const QRect& place, bool repeating)
-{
-    auto* button = Placed<TNewTranBtn>(parent, name, place);
-    button->SetRepeating(repeating);
-    return button;
-}
-
 } // namespace
 
 TF_BrowseFolder::TF_BrowseFolder(int kind, const std::string& folder, QWidget* parent)
@@ -103,8 +96,8 @@ void TF_BrowseFolder::CreateBottom()
     P_Bottom = Placed<TFlatPanel>(this, "P_Bottom", QRect(0, BorderHeight, ClientWidth, ClientHeight - BorderHeight));
     P_Bottom->SetColor(DialogPanelColor);
     const int top = (P_Bottom->height() - 37) / 2;
-    But_Ok = Button(P_Bottom, "But_Ok", QRect(ClientWidth - 10 - 2 * 74 - 10, top, 74, 37), false);
-    But_Cancel = Button(P_Bottom, "But_Cancel", QRect(ClientWidth - 10 - 74, top, 74, 37), false);
+    But_Ok = DialogButton(P_Bottom, "But_Ok", ClientWidth - 10 - 2 * 74 - 10, top);
+    But_Cancel = DialogButton(P_Bottom, "But_Cancel", ClientWidth - 10 - 74, top);
     But_Ok->OnClick = [this](TNewTranBtn*) { But_OkClick(); };
     But_Cancel->OnClick = [this](TNewTranBtn*) { But_CancelClick(); };
 }

@@ -32,13 +32,6 @@ constexpr int ButtonGap = 5;
 constexpr int ButtonMargin = 10;
 constexpr int ScrollStep = 30; // one line of the list, in pixels
 
-TNewTranBtn* Button(QWidget* parent, const char* name, const QRect& place, bool repeating)
-{
-    auto* button = Placed<TNewTranBtn>(parent, name, place);
-    button->SetRepeating(repeating);
-    return button;
-}
-
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 } // namespace
@@ -95,13 +88,12 @@ void TF_FunctionSelect::CreateBottom()
     P_Bottom = Placed<TFlatPanel>(this, "P_Bottom", QRect(0, BorderHeight, ClientWidth, ClientHeight - BorderHeight));
     P_Bottom->SetColor(DialogPanelColor);
     const int top = (P_Bottom->height() - ButtonHeight) / 2;
-    const auto at = [top](int left) { return QRect(left, top, ButtonWidth, ButtonHeight); };
     const int right = ClientWidth - ButtonMargin;
-    But_Save = Button(P_Bottom, "But_Save", at(ButtonMargin), false);
-    But_Load = Button(P_Bottom, "But_Load", at(ButtonMargin + ButtonWidth + ButtonGap), false);
-    But_All = Button(P_Bottom, "But_All", at(ButtonMargin + 2 * (ButtonWidth + ButtonGap)), false);
-    But_Ok = Button(P_Bottom, "But_Ok", at(right - 2 * ButtonWidth - ButtonGap), false);
-    But_Cancel = Button(P_Bottom, "But_Cancel", at(right - ButtonWidth), false);
+    But_Save = DialogButton(P_Bottom, "But_Save", ButtonMargin, top);
+    But_Load = DialogButton(P_Bottom, "But_Load", ButtonMargin + ButtonWidth + ButtonGap, top);
+    But_All = DialogButton(P_Bottom, "But_All", ButtonMargin + 2 * (ButtonWidth + ButtonGap), top);
+    But_Ok = DialogButton(P_Bottom, "But_Ok", right - 2 * ButtonWidth - ButtonGap, top);
+    But_Cancel = DialogButton(P_Bottom, "But_Cancel", right - ButtonWidth, top);
     for (auto [button, handler] :
          {std::pair{But_Save, &TF_FunctionSelect::But_SaveClick}, std::pair{But_Load, &TF_FunctionSelect::But_LoadClick},
           std::pair{But_All, &TF_FunctionSelect::But_AllClick}, std::pair{But_Ok, &TF_FunctionSelect::But_OkClick},

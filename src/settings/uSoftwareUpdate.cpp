@@ -112,12 +112,6 @@ bool InstallUpdate(const std::string& program, const TNotifier& notify)
 
 } // namespace
 
-std::string RunningProgramPath()
-{
-    std::error_code error;
-    return std::filesystem::read_symlink("/proc/self/exe", error).string();
-}
-
 std::string VersionStringOf(const TBuffer& contents, const std::string& key)
 {
     std::string_view pairs = VersionBlock(TextOf(contents));

@@ -13,14 +13,13 @@
 // takes the old program's place at the next start.
 
 #include "common/uHelperFuncs.h"
+#include "common/uProgramInstaller.h"
 
 #include <functional>
 #include <string>
 
 class TNSFunctionBase;
 
-// The program file of this process.
-std::string RunningProgramPath();
 
 // A value of the version block of the file (or of contents), empty when there is none.
 std::string GetVersionString(const std::string& fileName, const std::string& key);

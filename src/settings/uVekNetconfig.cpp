@@ -3,6 +3,7 @@
 #include "platform/HttpListen.h"
 
 #include "common/uDeviceText.h"
+#include "common/uProgramInstaller.h"
 #include "common/uPaths.h"
 #include "device/uPanelPorts.h"
 #include "hardware/uPanelBoard.h"
@@ -197,7 +198,7 @@ protected:
 
 TNetconfig::TNetconfig(INetconfigNetwork& network)
     : FNetwork(network), FDocumentFolder(Paths().ProgramFolder + "/web"),
-      FProgramFile(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().toStdString())
+      FProgramFile(RunningProgramPath())
 {
 }
 

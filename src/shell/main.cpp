@@ -39,7 +39,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
 
@@ -125,13 +124,6 @@ void StartLeakChecker()
 #else
     std::fprintf(stderr, "tavrin: MEMCHECK: this build has no leak checker; build with scripts/build test to get one.\n");
 #endif
-}
-
-// The program file of this process, which a downloaded or updated program replaces.
-std::string RunningProgram()
-{
-    std::error_code error;
-    return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }
 
 // The vision mixer's tally, when a port is given or set; it goes before the systems it lights.
@@ -222,7 +214,7 @@ int Run(const TOptions& options)
     ConnectModelToPages();
     root->Start();
     FormController().ShowForm<TF_VideoAdjust>();
-    QTimer::singleShot(0, [] { ConfirmProgramStarted(RunningProgram()); });
+    QTimer::singleShot(0, [] { ConfirmProgramStarted(RunningProgramPath()); });
     if (options.ContinuousSearch)
         StartContinuousSearch();
     if (options.InjectFault)
@@ -249,7 +241,7 @@ int main(int argc, char** argv)
         break;
     }
     // A program that came over the network or on a stick takes this one's place first.
-    ApplyPendingProgram(RunningProgram(), [argv](const std::string& program) {
+    ApplyPendingProgram(RunningProgramPath(), [argv](const std::string& program) {
         ::execv(program.c_str(), argv);
         return false;
     });

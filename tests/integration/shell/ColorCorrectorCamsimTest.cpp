@@ -51,11 +51,7 @@ struct ColorCorrectorCamsimTest : ::testing::Test, CamsimRegistry {
         Controller.Plug(Panel);
         Usb = std::make_unique<TUSB>();
         Knobs = std::make_unique<TUSBWidgets>(Usb.get());
-        for (int number : {1, 2}) {
-            EXPECT_TRUE(Until([&] { return Registry->SystemByNumber(number)->Online(); }));
-            Registry->Selection().Add(Registry->SystemByNumber(number));
-            Registry->SystemByNumber(number)->Activate();
-        }
+        SelectOnline(1, 2);
         EXPECT_TRUE(Until([&] {
             for (int number : {1, 2})
                 for (std::uint16_t id : {ColourId, WidthId, HueId, SaturationId, LuminanceId, SetSelectId, SectorNameId})

@@ -28,11 +28,7 @@ struct OverviewCamsimTest : ::testing::Test, CamsimRegistry {
     {
         StartCamsim({"--systems", "1-3"});
         ConnectModelToPages();
-        for (int number = 1; number <= 3; ++number) {
-            EXPECT_TRUE(Until([&] { return Registry->SystemByNumber(number)->Online(); }));
-            Registry->Selection().Add(Registry->SystemByNumber(number));
-            Registry->SystemByNumber(number)->Activate();
-        }
+        SelectOnline(1, 3);
         Registry->FCurrent = 0;
         Page = std::make_unique<TF_Overview>();
     }

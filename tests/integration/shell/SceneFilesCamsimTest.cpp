@@ -31,11 +31,7 @@ struct SceneFilesCamsimTest : ::testing::Test, CamsimRegistry {
     {
         StartCamsim({"--systems", "1-3"});
         ConnectModelToPages();
-        for (int number = 1; number <= 3; ++number) {
-            EXPECT_TRUE(Until([&] { return Registry->SystemByNumber(number)->Online(); }));
-            Registry->Selection().Add(Registry->SystemByNumber(number));
-            Registry->SystemByNumber(number)->Activate();
-        }
+        SelectOnline(1, 3);
         Page = std::make_unique<TF_SceneFiles>();
         Page->FormShow();
     }
@@ -168,8 +164,9 @@ TEST(SceneFilesEdgeCasesTest, TheGridLabelsAndScrollRangesFollowTheSelection)
             EXPECT_EQ(page.findChild<TVekScrollBar*>("VScrollBar")->Max(), c.verticalRange) << c.selected;
             EXPECT_EQ(page.findChild<TVekScrollBar*>("HScrollBar")->Max(), c.horizontalRange) << c.selected;
             EXPECT_EQ(page.findChild<QLabel*>("L_CamNr")->text(), c.cameraNumber) << c.selected;
-            if (c.cameraType)
+            if (c.cameraType) {
                 EXPECT_EQ(page.findChild<TNSCamTypeWidgets*>("NSCamTypeWidgets1")->DisplayText(), c.cameraType);
+            }
         }
         FreeCameraSelection();
     }

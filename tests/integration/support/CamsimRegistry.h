@@ -36,4 +36,13 @@ struct CamsimRegistry {
         NameClientSettings() = {};
     }
     bool Until(const std::function<bool()>& condition, std::int64_t budgetMs = 10000) { return PumpUntil(Clock, condition, budgetMs); }
+    // Waits until systems first to last are on line, then selects and activates them in order.
+    void SelectOnline(int first, int last)
+    {
+        for (int number = first; number <= last; ++number) {
+            EXPECT_TRUE(Until([&] { return Registry->SystemByNumber(number)->Online(); })) << number;
+            Registry->Selection().Add(Registry->SystemByNumber(number));
+            Registry->SystemByNumber(number)->Activate();
+        }
+    }
 };
