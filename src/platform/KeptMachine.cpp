@@ -46,6 +46,8 @@ bool KeptMachine::setMonitorTimeout(int seconds)
     return true;
 }
 
+bool KeptMachine::pointerPosition(int& x, int& y) { return FScreen && FScreen->pointerPosition(x, y); }
+
 bool KeptMachine::calibrate(const std::string& program, const std::string& resultFile, std::string& error)
 {
     qCInfo(lcPlatform, "the machine is kept: %s not run, %s left alone", program.c_str(), resultFile.c_str());

@@ -14,6 +14,9 @@ namespace platform {
 
 class KeptMachine : public IIdentity, public IServiceManager, public IPower, public IDisplay, public ITouchCalibrator {
 public:
+    // The screen is asked where the pointer is, and for nothing else.
+    explicit KeptMachine(IDisplay* screen = nullptr) : FScreen(screen) {}
+
     std::string computerName() override;
     bool setComputerName(const std::string& name) override;
     ServiceResult startService(const std::string& unit) override;
@@ -22,10 +25,13 @@ public:
     // The display settings are taken and not shown.
     bool setGammaRamp(const GammaRamp& ramp) override;
     bool setMonitorTimeout(int seconds) override;
+    // Reading where the pointer is changes nothing, so the screen saver still ends on a touch.
+    bool pointerPosition(int& x, int& y) override;
     bool calibrate(const std::string& program, const std::string& resultFile, std::string& error) override;
 
 private:
     SystemIdentity FIdentity; // the name is read, never set
+    IDisplay* FScreen;
 };
 
 } // namespace platform

@@ -163,7 +163,7 @@ std::unique_ptr<TRemoteApi> StartRemoteApi(const TOptions& options, TAllSystems&
 
 int Run(const TOptions& options)
 {
-    platform::KeptMachine keptMachine;
+    platform::KeptMachine keptMachine(&platform::Display());
     platform::KeptAddressConfigurator keptAddresses;
     std::optional<platform::ScopedPlatform> keep;
     if (options.KeepMachine)

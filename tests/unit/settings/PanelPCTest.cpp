@@ -460,6 +460,25 @@ TEST(TouchCalibration, TheResultIsKeptOnlyWhenTheProgramGaveOne)
     }
 }
 
+// A kept machine leaves the screen as it is, but the screen saver must still see the pointer move.
+TEST(KeptMachine, ReadsThePointerAndKeepsTheScreen)
+{
+    platform::RecordingDisplay screen;
+    screen.HasPointer = true;
+    screen.PointerX = 12;
+    screen.PointerY = 34;
+    platform::KeptMachine kept(&screen);
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(kept.pointerPosition(x, y));
+    EXPECT_EQ(std::pair(x, y), std::pair(12, 34));
+    EXPECT_TRUE(kept.setGammaRamp({}));
+    EXPECT_TRUE(kept.setMonitorTimeout(60));
+    EXPECT_TRUE(screen.Ramps.empty());
+    EXPECT_TRUE(screen.Timeouts.empty());
+    EXPECT_FALSE(platform::KeptMachine().pointerPosition(x, y));
+}
+
 TEST(TouchCalibration, AKeptMachineRunsNoCalibration)
 {
     TTemporarySettings folder;
