@@ -71,6 +71,8 @@ void TServiceHandOver::Run(const std::string& path)
 {
     FRunning = true;
     StopServiceByName("SNMP");
+    if (OnHandOver)
+        OnHandOver();
     RunAndWait(path, {});
     FRunning = false;
     if (OnEnded)

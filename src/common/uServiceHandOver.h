@@ -19,6 +19,9 @@ public:
     std::string CheckSticks();
 
     std::function<void(const std::string& refusal)> OnRefused;
+    // Raised once the SNMP agent is stopped, before the program runs: the status object leaves
+    // the bus, so no client waits on a panel that is handing over.
+    std::function<void()> OnHandOver;
     std::function<void()> OnEnded;
 
 private:

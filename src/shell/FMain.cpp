@@ -1,5 +1,6 @@
 #include "shell/FMain.h"
 
+#include "automation/uCameraProxyCtl.h"
 #include "common/uPaths.h"
 #include "common/uRegistry.h"
 #include "common/uSkins.h"
@@ -76,6 +77,10 @@ TF_VideoAdjust::TF_VideoAdjust()
     FormCreate();
     // A stick that is plugged in (and mounted) may carry a service program.
     FServiceHandOver.OnRefused = [](const std::string& refusal) { ShowNotification(NotifyError, QString::fromStdString(refusal)); };
+    FServiceHandOver.OnHandOver = [] {
+        if (TAutomationServer* server = AutomationServer())
+            server->ZeroObjectCount();
+    };
     FServiceHandOver.OnEnded = [] { QCoreApplication::quit(); };
     platform::DeviceWatcher().Subscribe(this, [this] { CheckServiceStick(); });
     FDeviceWatch = TRegistration([this] { platform::DeviceWatcher().Unsubscribe(this); });

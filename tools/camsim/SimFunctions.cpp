@@ -188,8 +188,8 @@ const std::vector<LabelRule>& LabelRules()
         {{4097, 4098, 8195, 8196}, {"1", "2", "3", "4", "5"}},
         {{770}, {"Factory", "User"}},
         {{8294, 8362}, {"Fiber", "Triax"}},
-        {{830}, {"Yes", "No"}},
-        {{genLockId}, {"Locked", "Unlocked"}},
+        {{830}, {"No", "Yes"}, 1},
+        {{genLockId}, {"Unlocked", "Locked"}, 1},
         {{1060, 8257}, {"OK", "Short", "Open"}},
         {{8204, 8206, 8244, 8248, 8261, 8266}, {"OK", "Low", "Fail"}},
     };

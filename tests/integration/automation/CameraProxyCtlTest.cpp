@@ -188,8 +188,8 @@ TEST_F(CameraProxyCtlTest, EveryMemberAnswersForAPresentAndAnAbsentSystem)
         {Ccu, "SoftwareVersion", {3}, "Running", {}},
         {Ccu, "PowerSwitch", {3}, {}, NotAvailable}, // the simulator's camera head carries the power
         {Ccu, "TriaxStatus", {3}, TriaxOk, {}},
-        {Ccu, "VideoReference", {3}, SignalAbsent, {}},
-        {Ccu, "LockedToReference", {3}, FreeRunning, {}},
+        {Ccu, "VideoReference", {3}, SignalPresent, {}},
+        {Ccu, "LockedToReference", {3}, Locked, {}},
         {Ccu, "CommStatus", {3}, CommOk, {}},
         {Ccu, "IsCcuMonitored", {3}, true, {}},
 

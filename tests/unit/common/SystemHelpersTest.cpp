@@ -232,11 +232,14 @@ TEST_F(SystemServices, AnAcceptedServiceProgramRunsToItsEnd)
 
     TServiceHandOver handOver;
     int ended = 0;
+    std::vector<std::string> servicesAtHandOver;
+    handOver.OnHandOver = [&] { servicesAtHandOver = Services.Calls; };
     handOver.OnEnded = [&] { ++ended; };
     handOver.OnRefused = [](const std::string& refusal) { ADD_FAILURE() << refusal; };
     EXPECT_EQ(handOver.CheckSticks(), "");
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(Services.Calls, (std::vector<std::string>{"stop snmpd.service 9999"}));
+    EXPECT_EQ(servicesAtHandOver, Services.Calls); // the agent was stopped before the hand-over
     QFile log(QString::fromStdString(ran));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll(), "run\n");
