@@ -139,12 +139,24 @@ private:
     int FPutsLeft = 0;
     bool FHigh = false;
 
+    // A message is an array of flat event objects; they are read lightly, so that the clients'
+    // own work weighs little beside the panel's.
     void Received(const QString& text)
     {
         const Clock::time_point now = Clock::now();
         if (!Measuring)
             return;
-        // A light reading of the fields, so that the clients' own work weighs little beside the panel's.
+        for (qsizetype start = text.indexOf(QLatin1Char('{')); start >= 0;) {
+            const qsizetype end = text.indexOf(QLatin1Char('}'), start);
+            if (end < 0)
+                return;
+            Event(text.mid(start, end - start + 1), now);
+            start = text.indexOf(QLatin1Char('{'), end);
+        }
+    }
+
+    void Event(const QString& text, Clock::time_point now)
+    {
         if (!text.contains(QLatin1String("\"event\":\"value\"")))
             return;
         const auto key = ChangeKey(IntField(text, "system"), DeviceTypeOf(text), IntField(text, "id"), IntField(text, "raw"));

@@ -109,7 +109,12 @@ void TApiEvents::WatchAll()
         TNSSystem* system = FRegistry.SystemByNumber(n);
         for (std::size_t d = 0; d < system->DeviceCount(); ++d) {
             const std::uint8_t type = system->DeviceAt(d)->DeviceType();
-            system->DeviceAt(d)->Functions().ForEach([this, type](TNSFunctionBase* f) { Watch(f, type); });
+            const TNSFunctionList& functions = system->DeviceAt(d)->Functions();
+            std::uint64_t& looked = FLookedAt[&functions];
+            if (looked == functions.Stamp() && looked != 0)
+                continue;
+            looked = functions.Stamp();
+            functions.ForEach([this, type](TNSFunctionBase* f) { Watch(f, type); });
         }
     }
 }
@@ -154,12 +159,40 @@ void TApiEvents::LookForOnlineChanges()
 void TApiEvents::Broadcast(int system, int function, const QJsonObject& event)
 {
     QString text;
-    for (const TClient& client : FClients) {
+    for (TClient& client : FClients) {
         if (!Passes(client.Systems, system) || (function >= 0 && !Passes(client.Functions, function)))
             continue;
         if (text.isEmpty())
             text = QString::fromUtf8(QJsonDocument(event).toJson(QJsonDocument::Compact));
-        client.Socket->sendTextMessage(text);
+        Queue(client, text);
+    }
+}
+
+// The event goes out with the others of this round, once the panel has handled its input.
+void TApiEvents::Queue(TClient& client, const QString& event)
+{
+    if (!client.Pending.isEmpty())
+        client.Pending += QLatin1Char(',');
+    client.Pending += event;
+    if (FFlushPosted)
+        return;
+    FFlushPosted = true;
+    platform::Scheduler().post([this, alive = std::weak_ptr<bool>(FAlive)] {
+        if (alive.lock())
+            Flush();
+    });
+}
+
+void TApiEvents::Flush()
+{
+    FFlushPosted = false;
+    // By index: a socket that fails as it is written to may leave the list at once.
+    for (std::size_t i = 0; i < FClients.size(); ++i) {
+        if (FClients[i].Pending.isEmpty())
+            continue;
+        const QString message = QLatin1Char('[') + FClients[i].Pending + QLatin1Char(']');
+        FClients[i].Pending.clear();
+        FClients[i].Socket->sendTextMessage(message);
     }
 }
 
@@ -181,16 +214,15 @@ void TApiEvents::ReadFilter(TClient& client, const QString& text)
 {
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
     if (!document.isObject()) {
-        client.Socket->sendTextMessage(QStringLiteral(R"({"error":"a filter is a JSON object with \"systems\" and \"functions\" lists"})"));
+        Queue(client, QStringLiteral(R"({"error":"a filter is a JSON object with \"systems\" and \"functions\" lists","event":"error"})"));
         return;
     }
     client.Systems = Numbers(document.object().value("systems"));
     client.Functions = Numbers(document.object().value("functions"));
-    client.Socket->sendTextMessage(
-        QString::fromUtf8(QJsonDocument(QJsonObject{{"event", "subscribed"},
-                                                    {"systems", document.object().value("systems").toArray()},
-                                                    {"functions", document.object().value("functions").toArray()}})
-                              .toJson(QJsonDocument::Compact)));
+    Queue(client, QString::fromUtf8(QJsonDocument(QJsonObject{{"event", "subscribed"},
+                                                              {"systems", document.object().value("systems").toArray()},
+                                                              {"functions", document.object().value("functions").toArray()}})
+                                        .toJson(QJsonDocument::Compact)));
 }
 
 void TApiEvents::DropClient(QWebSocket* socket)

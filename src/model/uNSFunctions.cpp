@@ -467,8 +467,10 @@ std::unique_ptr<TNSFunctionBase>& TNSFunctionList::Slot(std::uint16_t id)
 TNSFunctionBase* TNSFunctionList::GetOrCreate(std::uint16_t id)
 {
     auto& slot = Slot(id);
-    if (!slot)
+    if (!slot) {
         slot = std::make_unique<TNSFunctionEx3>(id, FSystem);
+        NewStamp();
+    }
     return slot.get();
 }
 
@@ -483,6 +485,14 @@ void TNSFunctionList::Replace(std::uint16_t id, std::unique_ptr<TNSFunctionBase>
     auto& slot = Slot(id);
     slot.reset();
     slot = std::move(function);
+    if (slot)
+        NewStamp();
+}
+
+void TNSFunctionList::NewStamp()
+{
+    static std::uint64_t last = 0; // functions live on the main thread only
+    FStamp = ++last;
 }
 
 void TNSFunctionList::MarkUnavailable(std::uint16_t id)

@@ -274,6 +274,9 @@ public:
     void ForEach(const std::function<void(TNSFunctionBase*)>& visit) const;
     std::size_t Count() const;
     std::int32_t System() const { return FSystem; }
+    // Changes whenever a function enters the list, to a value no list has had before, so that a
+    // follower of many lists looks again only at those that changed.
+    std::uint64_t Stamp() const { return FStamp; }
 
 private:
     static constexpr std::size_t PageSize = 256;
@@ -281,6 +284,9 @@ private:
 
     std::int32_t FSystem;
     std::array<std::unique_ptr<TPage>, 65536 / PageSize> FPages;
+    std::uint64_t FStamp = 0;
+
+    void NewStamp();
 
     std::unique_ptr<TNSFunctionBase>& Slot(std::uint16_t id);
 };

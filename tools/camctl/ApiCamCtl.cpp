@@ -200,14 +200,16 @@ int TApiCamCtl::Watch(int system, int durationMs)
     QWebSocket socket;
     socket.setProxy(QNetworkProxy::NoProxy);
     QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& text) {
-        const QJsonObject event = QJsonDocument::fromJson(text.toUtf8()).object();
-        if (event.value("event") != "value" || !Wanted(event.value("device").toString()))
-            return;
-        QJsonObject f = known[{event.value("device").toString(), event.value("id").toInt()}];
-        f.insert("device", event.value("device"));
-        f.insert("id", event.value("id"));
-        f.insert("text", event.value("text"));
-        FOut << FunctionLine(f);
+        for (const QJsonValue item : QJsonDocument::fromJson(text.toUtf8()).array()) {
+            const QJsonObject event = item.toObject();
+            if (event.value("event") != "value" || !Wanted(event.value("device").toString()))
+                continue;
+            QJsonObject f = known[{event.value("device").toString(), event.value("id").toInt()}];
+            f.insert("device", event.value("device"));
+            f.insert("id", event.value("id"));
+            f.insert("text", event.value("text"));
+            FOut << FunctionLine(f);
+        }
         FOut.flush();
     });
     QUrl url(QString::fromStdString(FOptions.ApiUrl));

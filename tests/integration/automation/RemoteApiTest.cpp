@@ -78,7 +78,7 @@ struct RemoteApiTest : ::testing::Test, CamsimRegistry {
         return answer;
     }
 
-    // A WebSocket on the event stream that keeps every message it receives.
+    // A WebSocket on the event stream that keeps every event it receives.
     struct Listener {
         QWebSocket Socket;
         std::vector<QJsonObject> Messages;
@@ -93,7 +93,12 @@ struct RemoteApiTest : ::testing::Test, CamsimRegistry {
         auto listener = std::make_unique<Listener>();
         Listener* l = listener.get();
         QObject::connect(&l->Socket, &QWebSocket::textMessageReceived,
-                         [l](const QString& text) { l->Messages.push_back(QJsonDocument::fromJson(text.toUtf8()).object()); });
+                         [l](const QString& text) {
+                             const QJsonDocument message = QJsonDocument::fromJson(text.toUtf8());
+                             EXPECT_TRUE(message.isArray()) << text.toStdString(); // every message is a list of events
+                             for (const QJsonValue event : message.array())
+                                 l->Messages.push_back(event.toObject());
+                         });
         QObject::connect(&l->Socket, &QWebSocket::disconnected, [l] { l->Closed = true; });
         l->Socket.setProxy(QNetworkProxy::NoProxy);
         l->Socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/v1/events%2").arg(Api->Port()).arg(query)));

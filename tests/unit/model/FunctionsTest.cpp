@@ -177,6 +177,25 @@ TEST(FunctionList, PagedSlotsCreateFindReplaceAndVisitInOrder)
     EXPECT_TRUE(last->FForceNotify);
 }
 
+// The stamp moves only when a function enters a list, and never to a value another list had.
+TEST(FunctionList, StampMovesWhenAFunctionEnters)
+{
+    TNSFunctionList list(1);
+    TNSFunctionList other(2);
+    EXPECT_EQ(list.Stamp(), 0u);
+    list.GetOrCreate(513);
+    const std::uint64_t created = list.Stamp();
+    EXPECT_NE(created, 0u);
+    list.GetOrCreate(513);
+    list.Find(513)->SetValue(5);
+    list.Replace(600, nullptr);
+    EXPECT_EQ(list.Stamp(), created);
+    other.GetOrCreate(513);
+    list.Replace(513, std::make_unique<TNSCommFunction>(513, 1));
+    EXPECT_NE(list.Stamp(), created);
+    EXPECT_NE(list.Stamp(), other.Stamp());
+}
+
 namespace {
 
 // A function bound to a control link that is up with the in-memory device.
