@@ -2,9 +2,9 @@
 // second on the real platform (loopback sockets, Qt's event loop); 100 WebSocket clients on a thread
 // of their own follow every change. A change's latency runs from the moment the model notifies it
 // (an observer bound before the API's own) to the moment a client has its message; "to every
-// client" takes, per change, the last client to get it. Then, the stream clients gone and the simulator
-// still drifting, a client writes Gain/Red of camera 1 again and again: from sending the PUT to having the answer,
-// which comes after the camera's echo.
+// client" takes, per change, the last client to get it. Then, the followers still streaming and the
+// simulator still drifting, a writer on a thread of its own writes Gain/Red of camera 1 again and
+// again: from sending the PUT to having the answer, which comes after the camera's echo.
 // --seconds=N sets how long the stream is measured (10 by default), --puts=N the writes (500).
 #include "CamsimRunner.h"
 #include "LiveSupport.h"
@@ -273,8 +273,17 @@ int Run(int seconds, int puts)
     }
     clients.Measuring = true;
     RunFor(seconds * 1000);
-    QMetaObject::invokeMethod(&clients, [&] { clients.Put(QUrl("http://" + base + "systems/1/functions/513?device=camera"), puts); });
-    WaitUntil([&] { return clients.PutsDone.load(); }, puts * 2000 + 10000, 5);
+    // The writer is an automation client of its own, not one of the followers.
+    QThread writerThread;
+    Clients writer(stamps);
+    writer.moveToThread(&writerThread);
+    writerThread.start();
+    QMetaObject::invokeMethod(&writer, [&] { writer.Put(QUrl("http://" + base + "systems/1/functions/513?device=camera"), puts); });
+    WaitUntil([&] { return writer.PutsDone.load(); }, puts * 2000 + 10000, 5);
+    QMetaObject::invokeMethod(
+        &writer, [&] { qDeleteAll(writer.children()); }, Qt::BlockingQueuedConnection);
+    writerThread.quit();
+    writerThread.wait();
     clients.Measuring = false;
     RunFor(200);
     // The sockets close on their own thread, before it ends.
@@ -296,10 +305,10 @@ int Run(int seconds, int puts)
     std::printf("change to a client: p50 %.3f ms, p99 %.3f ms\n", Quantile(clients.ToEachClientMs, 0.5),
                 Quantile(clients.ToEachClientMs, 0.99));
     std::printf("change to every client: p50 %.3f ms, p99 %.3f ms (target p99 < 20 ms)\n", Quantile(toEvery, 0.5), Quantile(toEvery, 0.99));
-    std::printf("PUT to echo: %zu writes, %d failed; p50 %.3f ms, p99 %.3f ms (target p99 < 5 ms)\n", clients.PutMs.size(),
-                clients.PutFailures, Quantile(clients.PutMs, 0.5), Quantile(clients.PutMs, 0.99));
+    std::printf("PUT to echo: %zu writes, %d failed; p50 %.3f ms, p99 %.3f ms (target p99 < 5 ms)\n", writer.PutMs.size(),
+                writer.PutFailures, Quantile(writer.PutMs, 0.5), Quantile(writer.PutMs, 0.99));
     observers.clear();
-    return clients.PutFailures == 0 && !toEvery.empty() ? 0 : 1;
+    return writer.PutFailures == 0 && !toEvery.empty() ? 0 : 1;
 }
 
 } // namespace

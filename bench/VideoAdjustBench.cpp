@@ -17,12 +17,15 @@
 // repaint and is not counted; neither is a widget scrolled out of sight, which Qt does not paint.
 // To see more than the first page, the parameter area is scrolled from page to page during the run;
 // changes in the first moments after a scroll are left out, so the figure is that of a page at rest.
-// --drift-seconds=N sets the run's length (20 s by default, 0 skips it); --benchmark_* options go to
-// the benchmarks.
+// --drift-seconds=N sets the run's length (20 s by default, 0 skips it); --api-clients=N lets N
+// WebSocket clients follow every change through the remote API during it (none by default), to see
+// whether streaming slows the page; --benchmark_* options go to the benchmarks.
+#include "ApiFollowers.h"
 #include "CamsimRunner.h"
 #include "LiveSupport.h"
 #include "SimFunctions.h"
 
+#include "automation/uRemoteApi.h"
 #include "common/uPaths.h"
 #include "model/uNSGroups.h"
 #include "model/uNSName.h"
@@ -277,7 +280,22 @@ private:
     }
 };
 
-bool RunDrift(int seconds)
+// The API on the registry with its clients connected; false, said why, when they did not get there.
+bool StartFollowers(TRemoteApi& api, ApiFollowers& followers, int count)
+{
+    QString error;
+    if (!api.Start(error)) {
+        std::fprintf(stderr, "bench_videoadjust: %s\n", error.toUtf8().constData());
+        return false;
+    }
+    followers.Open(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/v1/events").arg(api.Port())), count);
+    if (WaitUntil([&] { return followers.Connected == count && int(api.EventClientCount()) == count; }, StartLimitMs))
+        return true;
+    std::fprintf(stderr, "bench_videoadjust: only %d of %d API clients connected\n", followers.Connected.load(), count);
+    return false;
+}
+
+bool RunDrift(int seconds, int apiClients)
 {
     Camsim sim;
     std::string error;
@@ -299,6 +317,12 @@ bool RunDrift(int seconds)
         std::fprintf(stderr, "bench_videoadjust: system 1 did not complete within %d ms\n", StartLimitMs);
         return false;
     }
+    TRemoteApiSettings apiSettings;
+    apiSettings.ListenAddress = "127.0.0.1";
+    TRemoteApi api(registry, apiSettings);
+    ApiFollowers followers;
+    if (apiClients > 0 && !StartFollowers(api, followers, apiClients))
+        return false;
     RunFor(SettleMs);
 
     std::vector<TPage*> pages;
@@ -322,6 +346,8 @@ bool RunDrift(int seconds)
     std::printf("drift: %.1f s, camsim drifting %d values/s; the panel handled %.0f value messages/s (CPU %.0f %% of one core), "
                 "%zu pages visited\n",
                 elapsedS, DriftRate, double(watch.Messages) / elapsedS, 100.0 * cpuS / elapsedS, pages.size());
+    if (apiClients > 0)
+        std::printf("drift: %d API clients followed every change, %lld messages received\n", apiClients, followers.Messages.load());
     std::printf("drift: %zu widget text changes, %zu of them out of sight; %zu measured, %zu not painted by the end\n",
                 watch.TextChanges, watch.HiddenChanges, l.size(), watch.Unpainted());
     std::printf("drift: value message handled -> widget painted: median %.2f ms, p99 %.2f ms, max %.2f ms (target p99 < 16 ms)\n",
@@ -335,6 +361,7 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const int driftSeconds = TakeIntOption(argc, argv, "drift-seconds", -1);
+    const int apiClients = TakeIntOption(argc, argv, "api-clients", 0);
     QApplication app(argc, argv);
     // Settings and selection files of our own: the page reads and writes nothing of the user's.
     QTemporaryDir folder;
@@ -344,7 +371,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const bool drifted = driftSeconds == 0 || RunDrift(driftSeconds < 0 ? 20 : driftSeconds);
+    const bool drifted = driftSeconds == 0 || RunDrift(driftSeconds < 0 ? 20 : driftSeconds, apiClients);
     DisconnectModelFromPages();
     return drifted ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -73,6 +74,10 @@ public:
             return;
         }
         BindAddressOnly(FPending, localAddress);
+        // Every message is a small write that must leave at once (a knob step, an answer), not
+        // wait for the acknowledgement of the one before.
+        const int on = 1;
+        setsockopt(FPending, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         if (::connect(FPending, reinterpret_cast<const sockaddr*>(&destination), sizeof destination) == 0 || errno == EINPROGRESS) {
             FConnectNotifier = std::make_unique<QSocketNotifier>(FPending, QSocketNotifier::Write);
             QObject::connect(FConnectNotifier.get(), &QSocketNotifier::activated, [this] { finishConnect(); });

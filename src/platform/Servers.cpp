@@ -146,6 +146,7 @@ private:
         while (QTcpSocket* socket = FServer.nextPendingConnection()) {
             const ClientId id = FNextId++;
             FClients[id] = Client{socket};
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); // answers leave at once
             // A bounded read buffer: while the client's input is left unread, the socket stops
             // taking more from the network once this much waits.
             socket->setReadBufferSize(static_cast<qint64>(ClientReadChunk));

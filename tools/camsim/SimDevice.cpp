@@ -90,6 +90,7 @@ void SimDevice::Accept(QTcpServer* server, std::uint16_t protocol)
     while (QTcpSocket* socket = server->nextPendingConnection()) {
         auto& client = FClients[socket] = std::make_unique<Client>();
         client->protocol = protocol;
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); // echoes leave at once, as a device's do
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Receive(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         // A client may go while its frames are being handled: it is forgotten only with the socket.
