@@ -57,8 +57,9 @@ std::vector<TTslTally> ParseTsl31Messages(const std::uint8_t* bytes, std::size_t
     return tallies;
 }
 
-// "1=3, 2=4": source index and camera system pairs.
-std::map<std::uint16_t, std::uint16_t> ParseSources(const std::string& text)
+} // namespace
+
+std::map<std::uint16_t, std::uint16_t> ParseTallySources(const std::string& text)
 {
     std::map<std::uint16_t, std::uint16_t> sources;
     std::string entries = text;
@@ -79,8 +80,6 @@ std::map<std::uint16_t, std::uint16_t> ParseSources(const std::string& text)
     }
     return sources;
 }
-
-} // namespace
 
 std::vector<TTslTally> ParseTsl5Packet(const std::uint8_t* bytes, std::size_t count)
 {
@@ -181,7 +180,7 @@ TTallySettings ReadTallySettings()
         settings.Port = static_cast<std::uint16_t>(port);
     std::string sources;
     if (ReadRegString("Sources", sources, TRootKey::LocalMachine, RegKeyTally))
-        settings.Sources = ParseSources(sources);
+        settings.Sources = ParseTallySources(sources);
     std::string senders;
     if (ReadRegString("Senders", senders, TRootKey::LocalMachine, RegKeyTally))
         for (const QString& sender : QString::fromStdString(senders).split(QRegularExpression("[,\\s]+"), Qt::SkipEmptyParts))

@@ -68,6 +68,9 @@ struct TTallySettings {
 
 // The stored settings; entries of "Sources" that are no "index=system" pair are logged and skipped.
 TTallySettings ReadTallySettings();
+// "1=3, 2=4": the mixer's source indexes with their camera systems; entries that are no such pair
+// are logged and skipped.
+std::map<std::uint16_t, std::uint16_t> ParseTallySources(const std::string& text);
 
 class TTallyListener {
 public:

@@ -127,11 +127,13 @@ void StartLeakChecker()
 }
 
 // The vision mixer's tally, when a port is given or set; it goes before the systems it lights.
-std::unique_ptr<TTallyListener> StartTallyListener()
+std::unique_ptr<TTallyListener> StartTallyListener(const TOptions& options)
 {
     TTallySettings settings = ReadTallySettings();
     if (PanelPorts().Tally)
         settings.Port = PanelPorts().Tally;
+    if (!options.TslSources.empty())
+        settings.Sources = ParseTallySources(options.TslSources);
     if (!settings.Port)
         return nullptr;
     auto listener = std::make_unique<TTallyListener>(
@@ -199,7 +201,7 @@ int Run(const TOptions& options)
     netconfig.SetUSBControl(&usb);
     netconfig.Start();
     systems = std::make_unique<TAllSystems>();
-    const std::unique_ptr<TTallyListener> tally = StartTallyListener();
+    const std::unique_ptr<TTallyListener> tally = StartTallyListener(options);
     const std::unique_ptr<TRemoteApi> api = StartRemoteApi(options, *systems);
     TPanelBoardFacts panelFacts(services);
     TAutomationServer automation(panelFacts);

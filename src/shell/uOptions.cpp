@@ -67,6 +67,8 @@ std::vector<TOptionEntry> Entries(TOptions& options)
         {"http-port", "TCP port of the panel's information web page.", "port", port(ports.Http), PortSetting(ports.Http)},
         {"tsl-port", "UDP and TCP port of the tally from the vision mixer (TSL UMD 3.1 and 5.0; 0: the setting, off unless set).",
          "port", port(ports.Tally), PortSetting(ports.Tally)},
+        {"tsl-sources", "The vision mixer's sources with the camera systems they show, as \"1=3,2=4\" (empty: the setting).",
+         "pairs", text(options.TslSources), TextSetting(options.TslSources)},
         {"listen-address", "Address the panel's servers listen on (empty: every address).", "address", text(ports.ListenAddress),
          TextSetting(ports.ListenAddress)},
         {"name-port", "UDP port the name requests for the camera systems go to.", "port", port(names.Port), PortSetting(names.Port)},

@@ -16,6 +16,7 @@ struct TOptions {
     std::string AutomationBus = "session"; // the D-Bus bus of the status automation object
     std::uint16_t ApiPort = 0;             // the remote API; 0: off
     std::string ApiToken;                  // the remote API's bearer token; empty: loopback clients only
+    std::string TslSources;                // the mixer's sources with their camera systems; empty: the setting
 };
 
 enum class TParseResult { Run, Help, Error };

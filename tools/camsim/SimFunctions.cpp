@@ -460,7 +460,7 @@ std::vector<SimFunction> BuildFunctions(int system, std::uint8_t deviceType, con
     std::vector<SimFunction> functions;
     std::vector<bool> seen(65536);
     auto add = [&](const TMenuDefinition& entry) {
-        if (seen[entry.Id] || Contains(panelMadeIds, entry.Id))
+        if (seen[entry.Id] || Contains(panelMadeIds, entry.Id) || (options.noTally && entry.Id == tallyId))
             return;
         seen[entry.Id] = true;
         const std::uint8_t carrier = Carrier(entry);

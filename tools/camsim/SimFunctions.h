@@ -84,6 +84,7 @@ struct SimFunction {
 struct SimFunctionOptions {
     bool full = false;  // every device carries every menu function
     bool alarm = false; // the generator lock reports "Unlocked" with the alarm bit
+    bool noTally = false; // no tally state of its own, as older cameras: the panel shows the mixer's
     // Only analog and measured functions: a panel has no value labels to ask for, only units.
     bool analogAndUnitOnly = false;
     // Measured functions the camera head reports besides the menu's, or in place of those of the same id.

@@ -90,6 +90,7 @@ int main(int argc, char** argv)
         {"alarm", "The generator lock of this system reports an alarm (repeatable).", "system"},
         {"drift", "Change this many analog values per second over all devices.", "count", "0"},
         {"no-answer", "The devices of this system never answer name requests (repeatable).", "system"},
+        {"no-tally", "The camera head of this system has no tally state of its own, as older cameras (repeatable).", "system"},
         {"silent-after", "No device answers name requests this many seconds after the start.", "seconds", "0"},
         {"online-every", "Systems come on line one after another, this many milliseconds apart.", "ms", "0"},
         {"bundle-answers", "Answer a name request with as few datagrams as the answers fit in (default: one per device)."},
@@ -119,7 +120,7 @@ int main(int argc, char** argv)
         return 2;
     }
     SimFaults faults;
-    std::vector<int> refused, alarmSystems, closedSystems;
+    std::vector<int> refused, alarmSystems, closedSystems, untalliedSystems;
     SimNameSilence silence;
     int namePort = 0, driftRate = 0;
     const bool parsed = parseNumbers(parser, "refuse", 0, 65535, refused) &&
@@ -131,6 +132,7 @@ int main(int argc, char** argv)
                         parseNumber(parser, "silent-after", 0, 86400, silence.afterSeconds) &&
                         parseNumber(parser, "online-every", 0, 3600000, silence.onlineEveryMs) &&
                         parseNumbers(parser, "closed-connect", 1, maxSystem, closedSystems) &&
+                        parseNumbers(parser, "no-tally", 1, maxSystem, untalliedSystems) &&
                         parseNumber(parser, "name-port", 0, 65535, namePort);
     if (!parsed)
         return 2;
@@ -169,7 +171,8 @@ int main(int argc, char** argv)
     for (int system = first; system <= last; ++system) {
         for (std::uint8_t type : {SimCameraHead, SimBaseStation, SimOcp}) {
             const SimFunctionOptions options{parser.isSet("full"), std::ranges::count(alarmSystems, system) > 0,
-                                             parser.isSet("analog-unit-only"), units};
+                                             std::ranges::count(untalliedSystems, system) > 0, parser.isSet("analog-unit-only"),
+                                             units};
             SimFaults deviceFaults = faults;
             deviceFaults.closedConnectPort = std::ranges::count(closedSystems, system) > 0;
             auto device =

@@ -345,13 +345,14 @@ TEST_F(CameraProxyCtlTest, TrapsGoToTheRegisteredSinkAlone)
 
     Call(first, ProxyCtl, "RegisterTrapSink");
     Call(second, Vek, "OsVersion");
-    EXPECT_EQ(firstTraps.Traps, QStringList{"VekTrap_SoftwareMistmatch"});
+    // A trap is a signal: it reaches its receiver's connection on its own, after the call's answer.
+    EXPECT_TRUE(WaitFor([&] { return firstTraps.Traps == QStringList{"VekTrap_SoftwareMistmatch"}; }));
     EXPECT_TRUE(secondTraps.Traps.isEmpty());
 
     Call(second, ProxyCtl, "RegisterTrapSink"); // replaces the first
     Call(first, Vek, "OsVersion");
+    EXPECT_TRUE(WaitFor([&] { return secondTraps.Traps == QStringList{"VekTrap_SoftwareMistmatch"}; }));
     EXPECT_EQ(firstTraps.Traps.size(), 1);
-    EXPECT_EQ(secondTraps.Traps, QStringList{"VekTrap_SoftwareMistmatch"});
 
     Facts.Met = true; // a version that is met raises nothing
     Call(first, Vek, "OsVersion");
@@ -360,7 +361,7 @@ TEST_F(CameraProxyCtlTest, TrapsGoToTheRegisteredSinkAlone)
     Facts.Met = false;
     Call(first, ProxyCtl, "DeregisterTrapSink");
     Call(first, Vek, "OsVersion");
-    EXPECT_EQ(firstTraps.Traps.size() + secondTraps.Traps.size(), 2);
+    EXPECT_TRUE(WaitFor([&] { return firstTraps.Traps.size() + secondTraps.Traps.size() == 2; }));
     EXPECT_EQ(Facts.CalledOn, QThread::currentThread());
 }
 
