@@ -53,7 +53,7 @@ QFont DisplayFont()
 KnobDial::KnobDial(const QString& label, QWidget* parent) : QWidget(parent), FLabel(label)
 {
     setCursor(Qt::SizeVerCursor);
-    setToolTip(tr("Drag up or right, or turn the wheel"));
+    setToolTip(tr("Drag up or right, or turn the wheel: one notch is one step of the knob"));
 }
 
 void KnobDial::TurnBy(int steps)
