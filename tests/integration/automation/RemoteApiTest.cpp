@@ -82,6 +82,8 @@ struct RemoteApiTest : ::testing::Test, CamsimRegistry {
     struct Listener {
         QWebSocket Socket;
         std::vector<QJsonObject> Messages;
+        std::vector<int> FrameOf; // of each message: the number of the WebSocket message it came in
+        int Frames = 0;
         bool Closed = false;
         int Count(const QString& event) const
         {
@@ -96,8 +98,11 @@ struct RemoteApiTest : ::testing::Test, CamsimRegistry {
                          [l](const QString& text) {
                              const QJsonDocument message = QJsonDocument::fromJson(text.toUtf8());
                              EXPECT_TRUE(message.isArray()) << text.toStdString(); // every message is a list of events
-                             for (const QJsonValue event : message.array())
+                             for (const QJsonValue event : message.array()) {
                                  l->Messages.push_back(event.toObject());
+                                 l->FrameOf.push_back(l->Frames);
+                             }
+                             ++l->Frames;
                          });
         QObject::connect(&l->Socket, &QWebSocket::disconnected, [l] { l->Closed = true; });
         l->Socket.setProxy(QNetworkProxy::NoProxy);
@@ -304,6 +309,26 @@ TEST_F(RemoteApiTest, TheEventStreamCarriesDriftChangesThroughItsFilter)
             ->FindFunction(static_cast<std::uint16_t>(change.value("id").toInt()), *DeviceOfKey(change.value("device").toString()));
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(nothing->Count("value"), 0);
+
+    // Changes the panel takes in at one time reach a client together, in order, in one message.
+    TNSFunctionBase* mode = Registry->SystemByNumber(2)->FindFunction(1026, DeviceCamera);
+    ASSERT_NE(mode, nullptr);
+    ASSERT_TRUE(Until([&] { return mode->FValues.size() >= 2; }));
+    const std::vector<std::int32_t> raws{mode->FValues[1], mode->FValues[0], mode->FValues[1]};
+    for (std::int32_t raw : raws)
+        mode->SetValue(raw);
+    const auto modeEvents = [&] {
+        std::vector<std::size_t> found;
+        for (std::size_t i = 0; i < systemTwo->Messages.size(); ++i)
+            if (systemTwo->Messages[i].value("id").toInt() == 1026)
+                found.push_back(i);
+        return found;
+    };
+    ASSERT_TRUE(Until([&] { return modeEvents().size() == raws.size(); }));
+    for (std::size_t k = 0; k < raws.size(); ++k) {
+        EXPECT_EQ(systemTwo->Messages[modeEvents()[k]].value("raw").toInt(), raws[k]);
+        EXPECT_EQ(systemTwo->FrameOf[modeEvents()[k]], systemTwo->FrameOf[modeEvents()[0]]);
+    }
 
     // A client that goes away leaves the others streaming.
     all->Socket.close();
