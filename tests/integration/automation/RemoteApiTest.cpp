@@ -317,18 +317,23 @@ TEST_F(RemoteApiTest, TheEventStreamCarriesDriftChangesThroughItsFilter)
     const std::vector<std::int32_t> raws{mode->FValues[1], mode->FValues[0], mode->FValues[1]};
     for (std::int32_t raw : raws)
         mode->SetValue(raw);
-    const auto modeEvents = [&] {
+    // The camera may report the function as well, before or after: the three are found as a run.
+    const auto arrivedTogether = [&] {
         std::vector<std::size_t> found;
         for (std::size_t i = 0; i < systemTwo->Messages.size(); ++i)
             if (systemTwo->Messages[i].value("id").toInt() == 1026)
                 found.push_back(i);
-        return found;
+        for (std::size_t first = 0; first + raws.size() <= found.size(); ++first) {
+            bool run = true;
+            for (std::size_t k = 0; k < raws.size() && run; ++k)
+                run = systemTwo->Messages[found[first + k]].value("raw").toInt() == raws[k] &&
+                      systemTwo->FrameOf[found[first + k]] == systemTwo->FrameOf[found[first]];
+            if (run)
+                return true;
+        }
+        return false;
     };
-    ASSERT_TRUE(Until([&] { return modeEvents().size() == raws.size(); }));
-    for (std::size_t k = 0; k < raws.size(); ++k) {
-        EXPECT_EQ(systemTwo->Messages[modeEvents()[k]].value("raw").toInt(), raws[k]);
-        EXPECT_EQ(systemTwo->FrameOf[modeEvents()[k]], systemTwo->FrameOf[modeEvents()[0]]);
-    }
+    EXPECT_TRUE(Until(arrivedTogether));
 
     // A client that goes away leaves the others streaming.
     all->Socket.close();
