@@ -59,9 +59,7 @@ TF_Notification::TF_Notification(QWidget* parent) : QDialog(parent, Qt::Dialog |
     setFixedSize(ClientWidth, ClientHeight);
     setFont(PanelFont(13, true));
     setAutoFillBackground(true);
-    QPalette formPalette = palette();
-    formPalette.setColor(QPalette::Window, FormColor);
-    setPalette(formPalette);
+    SetPaletteColor(this, QPalette::Window, FormColor);
 
     const int inner = ClientWidth - 2 * FormBorder;
     const int bottomBar = ClientHeight - FormBorder - 54;
@@ -118,9 +116,7 @@ void TF_Notification::LoadSkin(int kind)
     if (ReadSkinColor(color, SkinFolder, "Form", "Background"))
         SetBackground(ToQColor(color));
     if (ReadSkinColor(color, SkinFolder, "Form", "Font")) {
-        QPalette textPalette = L_Text->palette();
-        textPalette.setColor(QPalette::WindowText, ToQColor(color));
-        L_Text->setPalette(textPalette);
+        SetPaletteColor(L_Text, QPalette::WindowText, ToQColor(color));
     }
     But_Ok->SetPicture(LoadSkinPicture(SkinFolder, "Button Ok.gif"));
     But_Cancel->SetPicture(LoadSkinPicture(SkinFolder, "Button Cancel.gif"));

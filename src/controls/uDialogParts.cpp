@@ -34,10 +34,8 @@ void SetUpDialog(QWidget* dialog, const char* name, int width, int height)
     dialog->setFixedSize(width, height);
     dialog->setFont(PanelFont(16, true));
     dialog->setAutoFillBackground(true);
-    QPalette palette = dialog->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    dialog->setPalette(palette);
+    SetPaletteColor(dialog, QPalette::Window, Qt::black);
+    SetPaletteColor(dialog, QPalette::WindowText, Qt::white);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         dialog->move(screen->geometry().center() - dialog->rect().center());
 }

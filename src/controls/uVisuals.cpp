@@ -38,6 +38,13 @@ QColor ButtonShadowColor() { return QColor(160, 160, 160); }
 QColor ButtonHighlightColor() { return QColor(255, 255, 255); }
 QColor ButtonDarkShadowColor() { return QColor(105, 105, 105); }
 
+void SetPaletteColor(QWidget* widget, QPalette::ColorRole role, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, color);
+    widget->setPalette(palette);
+}
+
 void Frame3D(QPainter& painter, const QRect& rect, const QColor& topLeft, const QColor& bottomRight)
 {
     painter.setPen(topLeft);

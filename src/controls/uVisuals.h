@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPalette>
 #include <QRect>
 #include <QWidget>
 
@@ -19,6 +20,9 @@ QColor ButtonFaceColor();
 QColor ButtonShadowColor();
 QColor ButtonHighlightColor();
 QColor ButtonDarkShadowColor();
+
+// One colour of the widget's palette (its background, text, ...).
+void SetPaletteColor(QWidget* widget, QPalette::ColorRole role, const QColor& color);
 
 // A one-pixel frame just inside rect: topLeft along the top and left edges, bottomRight along the
 // bottom and right edges.

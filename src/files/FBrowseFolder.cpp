@@ -36,9 +36,7 @@ TF_BrowseFolder::TF_BrowseFolder(int kind, const std::string& folder, QWidget* p
     setFixedSize(ClientWidth, ClientHeight);
     setFont(PanelFont(15, true));
     setAutoFillBackground(true);
-    QPalette formPalette = palette();
-    formPalette.setColor(QPalette::Window, DialogPanelColor);
-    setPalette(formPalette);
+    SetPaletteColor(this, QPalette::Window, DialogPanelColor);
 
     CreateLeftBorder();
     CreateHeaders(kind);
@@ -106,9 +104,7 @@ void TF_BrowseFolder::LoadSkin()
 {
     TColor color;
     if (ReadSkinColor(color, SkinFolder, "Form", "Background")) {
-        QPalette formPalette = palette();
-        formPalette.setColor(QPalette::Window, ToQColor(color));
-        setPalette(formPalette);
+        SetPaletteColor(this, QPalette::Window, ToQColor(color));
         P_Bottom->SetColor(ToQColor(color));
     }
     if (ReadSkinColor(color, SkinFolder, "Functions", "Color1"))

@@ -187,13 +187,6 @@ QLineEdit* FieldEdit(QWidget* parent, const char* name, const QRect& place, bool
     return edit;
 }
 
-void SetBackground(QWidget* widget, QPalette::ColorRole role, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(role, color);
-    widget->setPalette(palette);
-}
-
 int Confirm(const QString& text) { return ShowNotification(NotifyConfirmation, text); }
 bool Refuse(const QString& text)
 {
@@ -220,10 +213,8 @@ TF_FileDialog::TF_FileDialog(int mode, const std::string& extension, bool listAl
     setFixedSize(ClientWidth, ClientHeight);
     setFont(PanelFont(15, true));
     setAutoFillBackground(true);
-    QPalette formPalette = palette();
-    formPalette.setColor(QPalette::Window, DialogPanelColor);
-    formPalette.setColor(QPalette::WindowText, Qt::black);
-    setPalette(formPalette);
+    SetPaletteColor(this, QPalette::Window, DialogPanelColor);
+    SetPaletteColor(this, QPalette::WindowText, Qt::black);
     if (!FStartFolder.empty())
         FStartFolder = WithSlash(FStartFolder);
 
@@ -254,7 +245,7 @@ void TF_FileDialog::CreateHeader()
     L_Header = Placed<QLabel>(Header, "L_Header", QRect(14, 0, ClientWidth - 28, HeaderHeight));
     L_Header->setFont(PanelFont(18, true));
     L_Header->setText("Save settings for camera");
-    SetBackground(L_Header, QPalette::WindowText, Qt::white);
+    SetPaletteColor(L_Header, QPalette::WindowText, Qt::white);
 }
 
 void TF_FileDialog::CreateMain()
@@ -347,14 +338,14 @@ void TF_FileDialog::LoadSkin()
 {
     TColor color;
     if (ReadSkinColor(color, SkinFolder, "Form", "Background")) {
-        SetBackground(this, QPalette::Window, ToQColor(color));
+        SetPaletteColor(this, QPalette::Window, ToQColor(color));
         for (TFlatPanel* panel : {P_Main, P_Folder, P_Bottom, P_FileInfo})
             panel->SetColor(ToQColor(color));
     }
     if (ReadSkinColor(color, SkinFolder, "Form", "Header"))
         Header->SetColor(ToQColor(color));
     if (ReadSkinColor(color, SkinFolder, "Form", "FilesView"))
-        SetBackground(LV_Files, QPalette::Base, ToQColor(color));
+        SetPaletteColor(LV_Files, QPalette::Base, ToQColor(color));
     SetButtonPicture(But_Browse, SkinFolder, "Button Browse.gif");
     SetButtonPicture(But_CreateFolder, SkinFolder, "Button CreateFolder.gif");
     SetButtonPicture(But_Back, SkinFolder, "Button Back.gif");

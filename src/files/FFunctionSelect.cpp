@@ -42,9 +42,7 @@ TF_FunctionSelect::TF_FunctionSelect(QWidget* parent) : QDialog(parent, Qt::Dial
     setWindowTitle("Function Select");
     setModal(true);
     setFont(PanelFont(15, true));
-    QPalette formPalette = palette();
-    formPalette.setColor(QPalette::Window, DialogPanelColor);
-    setPalette(formPalette);
+    SetPaletteColor(this, QPalette::Window, DialogPanelColor);
 
     Header = Placed<TBorder>(this, "Header", QRect(BorderWidth, 0, ClientWidth - BorderWidth, HeaderHeight));
     Header->SetColor(BorderColor);
@@ -105,9 +103,7 @@ void TF_FunctionSelect::LoadSkin()
 {
     TColor color;
     if (ReadSkinColor(color, SkinFolder, "Form", "Background")) {
-        QPalette formPalette = palette();
-        formPalette.setColor(QPalette::Window, ToQColor(color));
-        setPalette(formPalette);
+        SetPaletteColor(this, QPalette::Window, ToQColor(color));
         P_Bottom->SetColor(ToQColor(color));
     }
     for (const auto& [key, setter] : {std::pair{"Color1", &uSelectionPanels::TFunctionsPanel::SetParentColor},

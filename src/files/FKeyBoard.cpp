@@ -194,10 +194,8 @@ TF_KeyBoard::TF_KeyBoard(const QString& text, const QString& prompt, int maxLeng
     setFixedSize(ClientWidth, ClientHeight);
     setFont(PanelFont(16, true));
     setAutoFillBackground(true);
-    QPalette formPalette = palette();
-    formPalette.setColor(QPalette::Window, FormColor);
-    formPalette.setColor(QPalette::WindowText, Qt::white);
-    setPalette(formPalette);
+    SetPaletteColor(this, QPalette::Window, FormColor);
+    SetPaletteColor(this, QPalette::WindowText, Qt::white);
 
     P_Header = ColouredPanel(this, "P_Header", QRect(FormBorder, FormBorder, ClientWidth - 2 * FormBorder, 32), HeaderColor);
     Header = Placed<QLabel>(P_Header, "Header", P_Header->rect().adjusted(10, 0, -10, 0));
@@ -252,9 +250,7 @@ void TF_KeyBoard::LoadSkin()
 {
     TColor color;
     if (ReadSkinColor(color, SkinFolder, "Form", "Background")) {
-        QPalette formPalette = palette();
-        formPalette.setColor(QPalette::Window, ToQColor(color));
-        setPalette(formPalette);
+        SetPaletteColor(this, QPalette::Window, ToQColor(color));
     }
     if (ReadSkinColor(color, SkinFolder, "Header", "Background"))
         P_Header->SetColor(ToQColor(color));

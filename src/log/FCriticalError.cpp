@@ -24,9 +24,7 @@ const QString SaveFailedText = QStringLiteral(
 QLabel* RedLabel(QWidget* parent, const char* name, const QString& caption)
 {
     QLabel* label = Named(new QLabel(caption, parent), name);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::red);
-    label->setPalette(palette);
+    SetPaletteColor(label, QPalette::WindowText, Qt::red);
     return label;
 }
 
@@ -56,9 +54,7 @@ TF_CriticalError::TF_CriticalError(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("CriticalError"));
     setFixedSize(FormWidth, FormHeight);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, FormColor);
-    setPalette(palette);
+    SetPaletteColor(this, QPalette::Window, FormColor);
     setAutoFillBackground(true);
 
     Header->setGeometry(0, 0, FormWidth, 31);

@@ -56,13 +56,6 @@ void ApplySkinColor(const char* section, const char* key, Apply apply)
         apply(ToQColor(color));
 }
 
-void SetTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 TF_CamSelection::TF_CamSelection(TAllSystems& systems, QWidget* parent)
@@ -160,10 +153,10 @@ void TF_CamSelection::LoadSkin()
     Header->SetBackGround(LoadSkinPicture(SkinFolder, FCreateGroup ? "Header CreateGroup.gif" : "Header CameraSelect.gif"));
     ApplySkinColor("CameraSelect", "Down", [this](const QColor& c) { CamButtonPanel1->SetDownColor(c); });
     ApplySkinColor("CameraSelect", "Up", [this](const QColor& c) { CamButtonPanel1->SetUpColor(c); });
-    ApplySkinColor("CameraSelect", "Font", [this](const QColor& c) { SetTextColor(CamButtonPanel1, c); });
+    ApplySkinColor("CameraSelect", "Font", [this](const QColor& c) { SetPaletteColor(CamButtonPanel1, QPalette::WindowText, c); });
     ApplySkinColor("CameraGroup", "Down", [this](const QColor& c) { CameraGroups->SetDownColor(c); });
     ApplySkinColor("CameraGroup", "Up", [this](const QColor& c) { CameraGroups->SetUpColor(c); });
-    ApplySkinColor("CameraGroup", "Font", [this](const QColor& c) { SetTextColor(CameraGroups, c); });
+    ApplySkinColor("CameraGroup", "Font", [this](const QColor& c) { SetPaletteColor(CameraGroups, QPalette::WindowText, c); });
     ApplySkinColor("Form", "Background", [this](const QColor& c) {
         for (TFlatPanel* panel : {static_cast<TFlatPanel*>(CamButtonPanel1), static_cast<TFlatPanel*>(BottomLeft), Panel2,
                                   Panel4, Panel5, static_cast<TFlatPanel*>(CameraGroups)})

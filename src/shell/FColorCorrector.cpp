@@ -138,9 +138,7 @@ void TF_ColorCorrector::BuildLayout()
     SetUpDialog(this, "F_ColorCorrector", ClientWidth + 2 * FormBorder, ClientHeight + 2 * FormBorder);
     setModal(true);
     setFont(PanelFont(11, true));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, StripColor);
-    setPalette(palette);
+    SetPaletteColor(this, QPalette::Window, StripColor);
 
     Panel2 = Placed<TFlatPanel>(this, "Panel2", {FormBorder, FormBorder, ClientWidth, ClientHeight});
     Panel2->SetColor(PageFormColor);

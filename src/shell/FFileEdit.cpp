@@ -212,9 +212,7 @@ void TF_FileEdit::LoadSkin()
     SetSkinPixmap(But_EditActive, "Mainmenu", "MenuButton Edit.gif");
     QColor color;
     if (SkinColor(color, SkinFolder, "Form", "Background")) {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, color);
-        setPalette(palette);
+        SetPaletteColor(this, QPalette::Window, color);
         Vek3Parameters1->SetColor(color);
         FShortcuts->ButtonPanel1->SetColor(color);
         FMenu->P_RightBorder->SetColor(color);

@@ -51,9 +51,7 @@ void TF_GroupSelection::LoadSkin()
     if (ReadSkinColor(color, SkinFolder, "CameraGroup", "Up"))
         CamFiles1->SetUpColor(ToQColor(color));
     if (ReadSkinColor(color, SkinFolder, "CameraGroup", "Font")) {
-        QPalette palette = CamFiles1->palette();
-        palette.setColor(QPalette::WindowText, ToQColor(color));
-        CamFiles1->setPalette(palette);
+        SetPaletteColor(CamFiles1, QPalette::WindowText, ToQColor(color));
     }
 }
 

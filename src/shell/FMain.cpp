@@ -401,9 +401,7 @@ void TF_VideoAdjust::LoadSkin()
     if (SkinColor(color, folder, "Form", "Background")) {
         FMenu->P_RightBorder->SetColor(color);
         Vek3Parameters1->SetColor(color);
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, color);
-        setPalette(palette);
+        SetPaletteColor(this, QPalette::Window, color);
         FShortcuts->ButtonPanel1->SetColor(color);
     }
     FShortcuts->LoadSkin(folder, "Left Border.gif");

@@ -16,13 +16,6 @@ const QColor PressedColor(0, 128, 0);
 
 int OpenLocks = 0;
 
-void SetBackground(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, color);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 TF_ScreenLock::TF_ScreenLock(const QWidget* panelWindow)
@@ -39,7 +32,7 @@ TF_ScreenLock::TF_ScreenLock(const QWidget* panelWindow)
     if (panelWindow)
         setGeometry(panel);
     setAutoFillBackground(true);
-    SetBackground(this, Qt::black);
+    SetPaletteColor(this, QPalette::Window, Qt::black);
     setFont(PanelFont(11, true));
 
     lblText->setObjectName(QStringLiteral("lblText"));
@@ -47,9 +40,7 @@ TF_ScreenLock::TF_ScreenLock(const QWidget* panelWindow)
     lblText->setFont(PanelFont(16, true));
     lblText->setAlignment(Qt::AlignCenter);
     lblText->setWordWrap(true);
-    QPalette palette = lblText->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    lblText->setPalette(palette);
+    SetPaletteColor(lblText, QPalette::WindowText, Qt::white);
     lblText->installEventFilter(this);
 
     FResetTimer->OnTimer = [this] { ResetLock(); };
@@ -72,7 +63,7 @@ QLabel* TF_ScreenLock::MakeSquare(const char* name, int left)
     square->setObjectName(QString::fromLatin1(name));
     square->setGeometry(left, 205, 70, 70);
     square->setAutoFillBackground(true);
-    SetBackground(square, LockedColor);
+    SetPaletteColor(square, QPalette::Window, LockedColor);
     square->installEventFilter(this);
     return square;
 }
@@ -106,7 +97,7 @@ void TF_ScreenLock::BtnMouseDown(QObject* sender)
         return;
     }
     FPressedMask |= static_cast<std::uint32_t>(tag);
-    SetBackground(static_cast<QLabel*>(sender), PressedColor);
+    SetPaletteColor(static_cast<QLabel*>(sender), QPalette::Window, PressedColor);
     if (FPressedMask == BothSquares)
         accept();
     FResetTimer->setEnabled(true); // a running timer keeps its phase
@@ -115,8 +106,8 @@ void TF_ScreenLock::BtnMouseDown(QObject* sender)
 void TF_ScreenLock::ResetLock()
 {
     FPressedMask = 0;
-    SetBackground(Btn_Lock1, LockedColor);
-    SetBackground(Btn_Lock2, LockedColor);
+    SetPaletteColor(Btn_Lock1, QPalette::Window, LockedColor);
+    SetPaletteColor(Btn_Lock2, QPalette::Window, LockedColor);
     FResetTimer->setEnabled(false);
 }
 

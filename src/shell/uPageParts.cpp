@@ -70,9 +70,7 @@ void LoadGridPageSkin(const TGridPageSkin& parts, const std::string& pageFolder)
     LoadScrollPictures(pageFolder, parts.ScrollUpDownLeftRight);
     QColor color;
     if (SkinColor(color, pageFolder, "Form", "Background")) {
-        QPalette palette = parts.Page->palette();
-        palette.setColor(QPalette::Window, color);
-        parts.Page->setPalette(palette);
+        SetPaletteColor(parts.Page, QPalette::Window, color);
         parts.Menu->P_RightBorder->SetColor(color);
         for (TFlatPanel* panel : parts.Panels)
             panel->SetColor(color);
@@ -118,18 +116,14 @@ void SetUpPage(QWidget* page, const char* name, const char* title)
     page->setWindowFlag(Qt::FramelessWindowHint);
     page->setFixedSize(642, 480);
     page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, PageFormColor);
-    page->setPalette(palette);
+    SetPaletteColor(page, QPalette::Window, PageFormColor);
     page->setFont(PanelFont(11, true));
 }
 
 void SetFontColor(QWidget* widget, const QColor& color)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
+    SetPaletteColor(widget, QPalette::WindowText, color);
+    SetPaletteColor(widget, QPalette::Text, color);
 }
 
 bool SkinColor(QColor& color, const std::string& pageFolder, const std::string& section, const std::string& key)

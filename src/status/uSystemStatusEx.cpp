@@ -814,9 +814,7 @@ void TSystemStatusEx::SetSelectionColor(const QColor& color)
 void TSystemStatusEx::SetFontColor(const QColor& color)
 {
     FFontColor = color;
-    QPalette colored = palette();
-    colored.setColor(QPalette::WindowText, color);
-    setPalette(colored);
+    SetPaletteColor(this, QPalette::WindowText, color);
     update();
 }
 

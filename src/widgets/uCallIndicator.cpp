@@ -118,9 +118,7 @@ TCallIndicator::TCallIndicator(QWidget* parent) : QWidget(parent), FNumberLabel(
     FNumberLabel->setGeometry(43, 7, 20, 20);
     FNumberLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     FNumberLabel->setFont(PanelFont(16, true)); // 12 points
-    QPalette palette = FNumberLabel->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    FNumberLabel->setPalette(palette);
+    SetPaletteColor(FNumberLabel, QPalette::WindowText, Qt::white);
     // A tap on the number does not clear the call.
     FNumberLabel->setAttribute(Qt::WA_NoMousePropagation);
     if (TCallList* list = CallList())
