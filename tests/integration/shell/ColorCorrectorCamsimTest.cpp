@@ -1,12 +1,9 @@
 // The colour corrector against the simulator: the control surface's knobs step the camera's sector
 // or correction, the steps are repeated on the other selected camera only when the dialog was
 // opened for all of them, and choosing another set brings that set's sector onto the circle.
-#include "CamsimRegistry.h"
-#include "FakeHid.h"
+#include "CamsimSurface.h"
 #include "Taps.h"
 
-#include "hardware/uUSB.h"
-#include "hardware/uUSBWidgets.h"
 #include "model/uNSFunctions.h"
 #include "shell/FColorCorrector.h"
 #include "widgets/uNSWidgets.h"
@@ -36,21 +33,10 @@ std::int32_t Reading(const TNSFunctionBase& function)
 }
 std::int32_t Expected(std::uint16_t id, std::int32_t reading) { return id == ColourId ? (reading % 360 + 360) % 360 : reading; }
 
-struct ColorCorrectorCamsimTest : ::testing::Test, CamsimRegistry {
-    platform::ManualDeviceWatcher Watcher;
-    FakeHidController Controller;
-    platform::RecordingEzUsb BareControllers;
-    platform::ScopedPlatform Surface{{.devices = &Watcher, .ezUsb = &BareControllers, .hid = &Controller}};
-    std::shared_ptr<FakeHidBoard> Panel = FakeHidBoard::Panel();
-    std::unique_ptr<TUSB> Usb;
-    std::unique_ptr<TUSBWidgets> Knobs;
-
+struct ColorCorrectorCamsimTest : ::testing::Test, CamsimSurface {
     ColorCorrectorCamsimTest()
     {
-        StartCamsim({"--systems", "1-2"});
-        Controller.Plug(Panel);
-        Usb = std::make_unique<TUSB>();
-        Knobs = std::make_unique<TUSBWidgets>(Usb.get());
+        StartWithSurface({"--systems", "1-2"});
         SelectOnline(1, 2);
         EXPECT_TRUE(Until([&] {
             for (int number : {1, 2})

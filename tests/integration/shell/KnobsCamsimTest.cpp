@@ -1,11 +1,8 @@
 // The control surface on the video adjust page against the simulator: a knob step reaches the
 // camera and comes back as its new value, and the displays and lamp follow the current camera; on
 // the overview a knob steps the tapped column on every camera.
-#include "CamsimRegistry.h"
-#include "FakeHid.h"
+#include "CamsimSurface.h"
 
-#include "hardware/uUSB.h"
-#include "hardware/uUSBWidgets.h"
 #include "model/uFunctionIds.h"
 #include "shell/FCamSelection.h"
 #include "model/uNSGroups.h"
@@ -28,22 +25,12 @@ namespace {
 
 constexpr std::uint16_t LampId = SurfaceLampId;
 
-struct KnobsCamsimTest : ::testing::Test, CamsimRegistry {
-    platform::ManualDeviceWatcher Watcher;
-    FakeHidController Controller;
-    platform::RecordingEzUsb BareControllers;
-    platform::ScopedPlatform Surface{{.devices = &Watcher, .ezUsb = &BareControllers, .hid = &Controller}};
-    std::shared_ptr<FakeHidBoard> Panel = FakeHidBoard::Panel();
-    std::unique_ptr<TUSB> Usb;
-    std::unique_ptr<TUSBWidgets> Knobs;
+struct KnobsCamsimTest : ::testing::Test, CamsimSurface {
     std::unique_ptr<TF_VideoAdjust> Page;
 
     KnobsCamsimTest()
     {
-        StartCamsim({"--systems", "1-2"});
-        Controller.Plug(Panel);
-        Usb = std::make_unique<TUSB>();
-        Knobs = std::make_unique<TUSBWidgets>(Usb.get());
+        StartWithSurface({"--systems", "1-2"});
         ConnectModelToPages();
         Page = std::make_unique<TF_VideoAdjust>();
         Page->FormShow();

@@ -4,6 +4,7 @@
 // built with the sanitizers; a fault shows as an abort, a sanitizer report or Qt's warning about a
 // QObject deleted behind its weak references. Each ending is tried many times, two panels at a time.
 #include "CamsimRunner.h"
+#include "PrivateXServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,35 +43,6 @@ bool WaitFor(const std::function<bool()>& condition, int ms)
             return false;
     return true;
 }
-
-// Xvfb on a display number of its own choosing, which it writes once it accepts clients.
-class TXServer {
-public:
-    bool Start()
-    {
-        DieWithTheTest(FProcess);
-        FProcess.setStandardErrorFile(QProcess::nullDevice());
-        FProcess.start("Xvfb", {"-displayfd", "1", "-screen", "0", "642x480x24", "-nolisten", "tcp"});
-        if (!FProcess.waitForStarted(5000))
-            return false;
-        while (!FProcess.canReadLine())
-            if (!FProcess.waitForReadyRead(10000))
-                return false;
-        FDisplay = ':' + QString::fromLatin1(FProcess.readLine()).trimmed();
-        return true;
-    }
-    const QString& Display() const { return FDisplay; }
-    void Kill() { FProcess.kill(); }
-    ~TXServer()
-    {
-        FProcess.kill();
-        FProcess.waitForFinished(5000);
-    }
-
-private:
-    QProcess FProcess;
-    QString FDisplay;
-};
 
 // One panel on an X server of its own, aimed at the simulator, with its folders in a temporary place.
 class TPanelRun {
@@ -126,7 +98,7 @@ public:
 
 private:
     QTemporaryDir FFolder;
-    TXServer FX;
+    PrivateXServer FX;
     QProcess FPanel;
     QByteArray FOutput;
 };

@@ -3,41 +3,15 @@
 #include "platform/Display.h"
 #include "platform/ProgramRunner.h"
 
+#include "PrivateXServer.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// Xvfb on a display number of its own choosing, which it writes once it accepts clients.
-class PrivateXServer {
-public:
-    bool Start()
-    {
-        FProcess.setStandardErrorFile(QProcess::nullDevice());
-        FProcess.start("Xvfb", {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
-        if (!FProcess.waitForStarted(5000))
-            return false;
-        while (!FProcess.canReadLine())
-            if (!FProcess.waitForReadyRead(10000))
-                return false;
-        FDisplay = ':' + QString::fromLatin1(FProcess.readLine()).trimmed();
-        return true;
-    }
-    const QString& Display() const { return FDisplay; }
-    ~PrivateXServer()
-    {
-        FProcess.kill();
-        FProcess.waitForFinished(5000);
-    }
-
-private:
-    QProcess FProcess;
-    QString FDisplay;
-};
 
 // Points $DISPLAY at another server while it lives.
 class ScopedDisplayVariable {
